@@ -1,0 +1,36 @@
+// The one place that parses and formats numbers.
+//
+// Fixed-decimal output is correctly rounded from the exact value of the
+// double (exact ties go to the even digit) and keeps the minus sign of every
+// negative value, also of one that rounds to zero and of -0 ("-0.0000").
+// Shortest output is the shortest text that reads back to the same double,
+// never in exponent notation and without a trailing ".0". Non-finite values
+// are written "NaN", "inf" and "-inf" by both.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pinmorph {
+
+// Decimal floating-point number: optional sign, digits with an optional
+// point (at least one digit: "5." and ".5" are numbers), optional exponent;
+// or inf / infinity / nan in any letter case after an optional sign. The
+// whole text must match; nothing is trimmed. Out-of-range magnitudes give
+// an infinity, or zero when too small.
+std::optional<double> parse_float(std::string_view text);
+
+// Signed 64-bit decimal integer: optional "+" or "-", one or more ASCII
+// digits, nothing else, within range.
+std::optional<std::int64_t> parse_i64(std::string_view text);
+
+// `value` with exactly `decimals` digits after the point (none and no point
+// for 0).
+std::string fixed(double value, int decimals);
+
+// `value` in shortest round-trip form without exponent: 90, 45.5, -90, 0.
+std::string shortest(double value);
+
+}  // namespace pinmorph

@@ -1,0 +1,1 @@
+#include "pinmorph/cfb.h"

@@ -1,0 +1,144 @@
+#include "pinmorph/text.h"
+
+#include <cstddef>
+
+namespace pinmorph {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Length of the valid UTF-8 sequence starting at `i`, or the length of the
+// maximal invalid subpart there (negated), following the Unicode table of
+// well-formed byte sequences.
+std::ptrdiff_t utf8_sequence(const unsigned char* p, std::size_t n, std::size_t i) {
+  unsigned char b0 = p[i];
+  if (b0 < 0x80) return 1;
+  std::size_t need;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return -1;
+  }
+  std::size_t k = 1;
+  for (; k <= need; ++k) {
+    if (i + k >= n) return -static_cast<std::ptrdiff_t>(k);
+    unsigned char b = p[i + k];
+    unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+    if (b < l || b > h) return -static_cast<std::ptrdiff_t>(k);
+  }
+  return static_cast<std::ptrdiff_t>(need + 1);
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+// Decodes the code point of a valid sequence of `len` bytes.
+char32_t code_point(const unsigned char* p, std::size_t len) {
+  static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t c = p[0] & kLeadMask[len];
+  for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (p[k] & 0x3F);
+  return c;
+}
+
+}  // namespace
+
+std::string decode_utf8_lossy(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::string out;
+  out.reserve(n);
+  std::size_t i = 0;
+  while (i < n) {
+    std::ptrdiff_t len = utf8_sequence(p, n, i);
+    if (len > 0) {
+      out.append(bytes.data() + i, static_cast<std::size_t>(len));
+      i += static_cast<std::size_t>(len);
+    } else {
+      out.append(kReplacement);
+      i += static_cast<std::size_t>(-len);
+    }
+  }
+  return out;
+}
+
+std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes) {
+  return decode_utf8_lossy(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::ptrdiff_t len = utf8_sequence(p, bytes.size(), i);
+    if (len < 0) return false;
+    i += static_cast<std::size_t>(len);
+  }
+  return true;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t begin = 0, end = text.size();
+  // Leading: decode forwards.
+  while (begin < end) {
+    std::ptrdiff_t len = utf8_sequence(p, end, begin);
+    if (len < 0 || !is_white_space(code_point(p + begin, static_cast<std::size_t>(len)))) break;
+    begin += static_cast<std::size_t>(len);
+  }
+  // Trailing: step back to the start of the last sequence.
+  while (end > begin) {
+    std::size_t start = end - 1;
+    while (start > begin && (p[start] & 0xC0) == 0x80 && end - start < 4) --start;
+    std::ptrdiff_t len = utf8_sequence(p, end, start);
+    if (len < 0 || start + static_cast<std::size_t>(len) != end ||
+        !is_white_space(code_point(p + start, static_cast<std::size_t>(len))))
+      break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string kicad_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  for (std::size_t hit; (hit = text.find(from, pos)) != std::string_view::npos;
+       pos = hit + from.size()) {
+    out.append(text, pos, hit - pos);
+    out.append(to);
+  }
+  out.append(text, pos);
+  return out;
+}
+
+}  // namespace pinmorph

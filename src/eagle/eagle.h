@@ -1,0 +1,28 @@
+// EAGLE / Fusion 360 libraries (.lbr): the KiCad texts and the two SVG
+// previews of a library's first symbol and first package. The library text
+// is read with patterns, never parsed as XML.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "pinmorph/error.h"
+
+namespace eagle {
+
+struct KicadTexts {
+  std::string symbol;     // KiCad symbol library; empty when there is none
+  std::string footprint;  // KiCad footprint; empty when there is none
+};
+
+// Builds both KiCad texts from the document text; fails only when the text
+// has no "<eagle".
+pinmorph::Result<KicadTexts> convert(std::string_view text, std::string_view name);
+
+// SVG preview of the first symbol, or empty when there is nothing to draw.
+std::string render_symbol_svg(std::string_view text, std::string_view name);
+
+// SVG preview of the first package, or empty when there is no pad to draw.
+std::string render_footprint_svg(std::string_view text, std::string_view name);
+
+}  // namespace eagle
