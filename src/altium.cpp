@@ -1,1 +1,79 @@
 #include "altium.h"
+
+#include <optional>
+#include <utility>
+
+#include "altium_pcblib.h"
+#include "altium_schlib.h"
+#include "pinmorph/fileio.h"
+
+namespace altium {
+
+using pinmorph::Error;
+
+namespace {
+
+// Writes one output file and records it; a failed write is returned as the
+// bare system error.
+std::optional<Error> write_output(const std::string& out_dir, const std::string& file_name,
+                                  const std::string& text, AltiumOut& out) {
+  std::string path = pinmorph::join_path(out_dir, file_name);
+  if (auto err = pinmorph::write_file(path, text)) return err;
+  out.written.push_back(pinmorph::display_path(path));
+  return std::nullopt;
+}
+
+}  // namespace
+
+pinmorph::Result<AltiumOut> convert(const std::string& input, const std::string& out_dir,
+                                    const std::string& name, const std::string& ext,
+                                    bool previews) {
+  pinmorph::create_directories(out_dir);
+  const bool any = ext == "intlib" || ext.empty();
+  const bool want_symbol = any || ext == "schlib";
+  const bool want_footprint = any || ext == "pcblib";
+
+  AltiumOut out;
+  std::vector<std::string> notes;  // one per failed reader, shown only if nothing is written
+
+  if (want_symbol) {
+    auto doc = altium_schlib::parse_altium_schlib_path(input);
+    if (!doc) {
+      notes.push_back("sym: " + doc.error().message());
+    } else {
+      if (auto err = write_output(out_dir, name + ".kicad_sym",
+                                  altium_schlib::to_kicad_sym(*doc, name), out))
+        return std::move(*err);
+      if (previews) {
+        if (auto err = write_output(out_dir, name + "-symbol.svg",
+                                    altium_schlib::render_symbol_svg(*doc), out))
+          return std::move(*err);
+      }
+    }
+  }
+
+  if (want_footprint) {
+    auto doc = altium_pcblib::parse_altium_pcblib_path(input);
+    if (!doc) {
+      notes.push_back("fp: " + doc.error().message());
+    } else {
+      if (auto err = write_output(out_dir, name + ".kicad_mod",
+                                  altium_pcblib::to_kicad_mod(*doc, name), out))
+        return std::move(*err);
+      if (previews) {
+        if (auto err = write_output(out_dir, name + "-footprint.svg",
+                                    altium_pcblib::render_footprint_svg(*doc), out))
+          return std::move(*err);
+      }
+    }
+  }
+
+  if (out.written.empty()) {
+    std::string detail;
+    for (const auto& note : notes) detail += (detail.empty() ? "" : "; ") + note;
+    return Error("Altium import produced nothing: " + (notes.empty() ? "empty library" : detail));
+  }
+  return out;
+}
+
+}  // namespace altium

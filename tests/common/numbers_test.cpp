@@ -1,0 +1,116 @@
+#include "pinmorph/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace pinmorph {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(Fixed, RoundsExactValueTiesToEvenAndKeepsSign) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {1.5, 4, "1.5000"},
+      {0.125, 2, "0.12"},   // exact tie: even digit
+      {0.375, 2, "0.38"},   // exact tie: even digit
+      {2.5, 0, "2"},
+      {3.5, 0, "4"},
+      {0.1, 20, "0.10000000000000000555"},  // the exact binary value
+      {1.005, 2, "1.00"},   // 1.005 is just below the tie
+      {-0.0, 4, "-0.0000"},
+      {-0.00004, 4, "-0.0000"},
+      {-0.4, 0, "-0"},
+      {0.0, 3, "0.000"},
+      {112.0, 0, "112"},
+      {1361.36, 0, "1361"},
+      {-24.13, 2, "-24.13"},
+      {1e21, 1, "1000000000000000000000.0"},
+      {std::numeric_limits<double>::denorm_min(), 3, "0.000"},
+      {std::nan(""), 3, "NaN"},
+      {-std::nan(""), 3, "NaN"},
+      {kInf, 2, "inf"},
+      {-kInf, 0, "-inf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(fixed(c.value, c.decimals), c.text);
+  }
+}
+
+TEST(Shortest, RoundTripsWithoutExponentOrTrailingPoint) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {90, "90"},       {45.5, "45.5"},   {-90, "-90"},
+      {0, "0"},         {-0.0, "-0"},     {0.0001, "0.0001"},
+      {1e21, "1000000000000000000000"},   {1e-7, "0.0000001"},
+      {0.1 + 0.2, "0.30000000000000004"}, {359.9, "359.9"},
+      {std::nan(""), "NaN"},              {kInf, "inf"},
+      {-kInf, "-inf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(shortest(c.value), c.text);
+  }
+}
+
+TEST(ParseFloat, AcceptsTheDecimalGrammar) {
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"1.5", 1.5},      {"+1.5", 1.5},   {"-1.5", -1.5},     {"5.", 5},
+      {".5", 0.5},       {"1e3", 1000},   {"1E-3", 0.001},    {"2.5e+2", 250},
+      {"-0", -0.0},      {"007", 7},      {"0.1", 0.1},       {"inf", kInf},
+      {"-Infinity", -kInf}, {"INF", kInf}, {"+iNfInItY", kInf}, {"1e999", kInf},
+      {"-1e999", -kInf}, {"1e-999", 0.0}, {"4.9e-324", 4.9e-324},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto v = parse_float(c.text);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(*v, c.value);
+    EXPECT_EQ(std::signbit(*v), std::signbit(c.value));
+  }
+  // The largest double, written out in full.
+  EXPECT_EQ(parse_float("17976931348623157" + std::string(292, '0')), 1.7976931348623157e308);
+  EXPECT_EQ(parse_float("17976931348623159" + std::string(292, '0')), kInf);
+  for (const char* nan : {"nan", "NaN", "-nan", "+NAN"}) {
+    SCOPED_TRACE(nan);
+    auto v = parse_float(nan);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_TRUE(std::isnan(*v));
+  }
+}
+
+TEST(ParseFloat, RejectsEverythingElse) {
+  for (const char* text : {"", " 1", "1 ", "+", "-", ".", "e5", "1e", "1e+", "1,5", "1.5mm",
+                           "0x10", "1_000", "--1", "+-1", "nan(1)", "infinit", "in", "1.2.3",
+                           "١", "1e5.0"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(parse_float(text).has_value());
+  }
+}
+
+TEST(ParseI64, AcceptsSignedDecimalWithinRange) {
+  EXPECT_EQ(parse_i64("3"), 3);
+  EXPECT_EQ(parse_i64("+3"), 3);
+  EXPECT_EQ(parse_i64("-3"), -3);
+  EXPECT_EQ(parse_i64("9223372036854775807"), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(parse_i64("-9223372036854775808"), std::numeric_limits<std::int64_t>::min());
+  for (const char* text : {"", "+", "-", "3.0", " 3", "3 ", "+-3", "-+3", "9223372036854775808"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(parse_i64(text).has_value());
+  }
+  EXPECT_FALSE(parse_i64(std::string_view("3\0", 2)).has_value());
+}
+
+}  // namespace
+}  // namespace pinmorph
