@@ -1,1 +1,254 @@
+// PcbLib reader: every footprint storage's Data stream is decoded into a
+// footprint object holding its pads; the footprint with the most pads is
+// returned, the others ride along under "_alternates".
+//
+// Data stream layout (little-endian):
+//   u32 L, then an L-byte name block (byte 0 = name length n, then n bytes),
+//   then primitive records back to back: one type byte followed by a fixed
+//   number of sub-blocks, each a u32 length S and S bytes.
+// Only pad records (type 2, six sub-blocks) are decoded; every other
+// primitive is stepped over by its framing.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "altium_pcblib.h"
+#include "footprint.h"
+#include "pinmorph/altium_container.h"
+#include "pinmorph/bytes.h"
+#include "pinmorph/cfb.h"
+#include "pinmorph/fileio.h"
+#include "pinmorph/text.h"
+
+namespace altium_pcblib {
+
+namespace {
+
+using json = nlohmann::json;
+using Bytes = std::span<const std::uint8_t>;
+
+// One internal unit is 1/10000 mil.
+constexpr double kMmPerUnit = 2.54e-6;
+
+// Sub-blocks per record type; 0 marks a type byte that is not accepted
+// (0, 7, 8, 10 and 13 and above).
+constexpr std::size_t sub_block_count(std::uint8_t type) {
+  switch (type) {
+    case 1: case 3: case 4: case 6: case 9: case 11: case 12: return 1;
+    case 5: return 2;
+    case 2: return 6;
+    default: return 0;
+  }
+}
+constexpr std::size_t kPadRecord = 2;
+constexpr std::size_t kMaxSubBlocks = 6;
+
+// Geometry block (pad sub-block 4) offsets.
+constexpr std::size_t kGeomLayer = 0;
+constexpr std::size_t kGeomX = 13;
+constexpr std::size_t kGeomY = 17;
+constexpr std::size_t kGeomWidth = 21;
+constexpr std::size_t kGeomHeight = 25;
+constexpr std::size_t kGeomHole = 45;
+constexpr std::size_t kGeomShape = 49;
+constexpr std::size_t kGeomMinSize = 50;  // everything up to the shape byte
+constexpr std::size_t kGeomRotation = 52;
+constexpr std::size_t kGeomWithRotation = 60;
+
+constexpr std::uint8_t kShapeRound = 1;
+constexpr std::uint8_t kShapeRoundRect = 9;
+
+// Rounds half away from zero to 10^-decimals (1e6 or 1e4 as `scale`).
+double round_to(double v, double scale) { return std::round(v * scale) / scale; }
+
+std::string decode_text(Bytes bytes) { return pinmorph::decode_utf8_lossy(bytes); }
+
+// Sub-block 0 of a pad: a length byte m, then m bytes of designator, cut
+// at the first zero byte. "?" when the block is empty or m does not fit.
+std::string pad_designator(Bytes block) {
+  if (block.empty() || block[0] >= block.size()) return "?";
+  Bytes text = block.subspan(1, block[0]);
+  auto zero = std::find(text.begin(), text.end(), std::uint8_t{0});
+  return decode_text(text.first(static_cast<std::size_t>(zero - text.begin())));
+}
+
+// Decodes a pad record from its six sub-blocks; nothing when the geometry
+// block is too short to hold the shape byte.
+std::optional<json> decode_pad(const std::array<Bytes, kMaxSubBlocks>& blocks) {
+  Bytes g = blocks[4];
+  if (g.size() < kGeomMinSize) return std::nullopt;
+  // The size check above covers every fixed field, so the reads succeed.
+  const double x = *pinmorph::read_le<std::int32_t>(g, kGeomX) * kMmPerUnit;
+  const double y = *pinmorph::read_le<std::int32_t>(g, kGeomY) * -kMmPerUnit;
+  const double w = *pinmorph::read_le<std::uint32_t>(g, kGeomWidth) * kMmPerUnit;
+  const double h = *pinmorph::read_le<std::uint32_t>(g, kGeomHeight) * kMmPerUnit;
+  const double hole = *pinmorph::read_le<std::uint32_t>(g, kGeomHole) * kMmPerUnit;
+
+  // Older blocks stop before the rotation; garbage angles are dropped.
+  double rotation = 0;
+  if (g.size() >= kGeomWithRotation) {
+    double r = *pinmorph::read_le<double>(g, kGeomRotation);
+    if (std::isfinite(r) && std::fabs(r) < 360.000001) rotation = r;
+  }
+
+  std::string shape = "rect";
+  if (g[kGeomShape] == kShapeRound)
+    shape = std::fabs(w - h) < 0.001 ? "circle" : "oval";
+  else if (g[kGeomShape] == kShapeRoundRect)
+    shape = "roundrect";
+
+  const bool thru_hole = hole != 0;
+  const std::string type = thru_hole ? "thru_hole" : "smd";
+  json layers = json::array();
+  for (std::string& layer : altium_layers_for_pad(g[kGeomLayer], type))
+    layers.push_back(std::move(layer));
+
+  json pad = json::object();
+  pad["number"] = pad_designator(blocks[0]);
+  pad["type"] = type;
+  pad["shape"] = shape;
+  pad["at"] = json::array({round_to(x, 1e6), round_to(y, 1e6), round_to(rotation, 1e4)});
+  pad["size"] = json::array({round_to(w, 1e6), round_to(h, 1e6)});
+  pad["layers"] = std::move(layers);
+  pad["drill"] = thru_hole ? json{{"diameter", hole}, {"shape", "circle"}} : json(nullptr);
+  return pad;
+}
+
+// Decodes the footprint of one Data stream. A record with an unknown type
+// byte or a sub-block running past the end ends the scan; the pads found
+// before it are kept.
+pinmorph::Result<json> decode_footprint_data(Bytes d) {
+  const std::size_t n = d.size();
+  if (n < 4) return pinmorph::Error("stream too short (" + std::to_string(n) + " bytes)");
+  const std::uint32_t l = *read_u32_le(d, 0);
+  if (l > n - 4) return pinmorph::Error("footprint name block overruns stream");
+
+  std::string name;
+  if (l > 0 && d[4] < l) name = decode_text(d.subspan(5, d[4]));
+
+  json pads = json::array();
+  std::size_t pos = 4 + static_cast<std::size_t>(l);
+  while (pos < n) {
+    const std::uint8_t type = d[pos];
+    const std::size_t count = sub_block_count(type);
+    if (count == 0) break;
+    ++pos;
+    std::array<Bytes, kMaxSubBlocks> blocks{};
+    bool complete = true;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!pinmorph::fits(n, pos, 4)) { complete = false; break; }
+      const std::uint32_t s = *read_u32_le(d, pos);
+      // pos + 4 <= n here, so the remaining length cannot underflow.
+      if (s > n - (pos + 4)) { complete = false; break; }
+      blocks[i] = d.subspan(pos + 4, s);
+      pos += 4 + static_cast<std::size_t>(s);
+    }
+    if (!complete) break;
+    if (type == kPadRecord)
+      if (std::optional<json> pad = decode_pad(blocks)) pads.push_back(std::move(*pad));
+  }
+
+  json fp = json::object();
+  fp["module_name"] = std::move(name);
+  fp["pad_count"] = static_cast<std::uint64_t>(pads.size());
+  fp["pads"] = std::move(pads);
+  fp["silk_markers"] = json::array();
+  fp["pin1_silk"] = json{{"found", true}};
+  return fp;
+}
+
+json placeholder_footprint(std::string_view storage_name, const pinmorph::Error& error) {
+  json fp = json::object();
+  fp["module_name"] = std::string(storage_name);
+  fp["pad_count"] = std::uint64_t{0};
+  fp["pads"] = json::array();
+  fp["silk_markers"] = json::array();
+  fp["pin1_silk"] = json{{"found", true}};
+  fp["_source"] = "altium_pcblib";
+  fp["_parse_error"] = error.message();
+  return fp;
+}
+
+// The sort key: "pad_count" when it is a non-negative integer, else 0.
+std::uint64_t pad_count_of(const json& fp) {
+  if (!fp.is_object()) return 0;
+  auto it = fp.find("pad_count");
+  if (it == fp.end()) return 0;
+  if (it->is_number_unsigned()) return it->get<std::uint64_t>();
+  if (it->is_number_integer() && it->get<std::int64_t>() >= 0)
+    return static_cast<std::uint64_t>(it->get<std::int64_t>());
+  return 0;
+}
+
+}  // namespace
+
+pinmorph::Result<json> parse_altium_pcblib_path(const std::string& path) {
+  pinmorph::Result<std::string> bytes = pinmorph::read_file(path);
+  if (!bytes) return std::move(bytes).error().context("read .PcbLib: " + pinmorph::display_path(path));
+  return parse_altium_pcblib_bytes(pinmorph::byte_span(*bytes));
+}
+
+pinmorph::Result<json> parse_altium_pcblib_bytes(Bytes bytes) {
+  std::vector<std::uint8_t> padded;
+  pinmorph::Result<pinmorph::cfb::File> file = pinmorph::open_altium_container(bytes, padded);
+  if (!file) return std::move(file).error();
+
+  const std::vector<std::string> names = pinmorph::altium_part_storages(*file);
+  if (names.empty()) return pinmorph::Error("no footprint storages found in PcbLib");
+
+  // One stream is held at a time; the compound-file reader gives every
+  // sector to one stream only, so the streams read add up to at most the
+  // file's size.
+  std::vector<json> footprints;
+  for (const std::string& name : names) {
+    pinmorph::Result<pinmorph::cfb::Stream> stream =
+        pinmorph::cfb::open_stream(*file, "/" + name + "/Data");
+    if (!stream) continue;
+    pinmorph::Result<std::string> data = pinmorph::cfb::read_stream(*file, *stream);
+    if (!data) continue;
+    footprints.push_back(decode_footprint(name, pinmorph::byte_span(*data)));
+  }
+  if (footprints.empty()) return pinmorph::Error("no parseable footprints in PcbLib");
+
+  // Most pads first; equal counts keep the listing order.
+  std::vector<std::uint64_t> counts;
+  std::vector<std::size_t> order(footprints.size());
+  for (std::size_t i = 0; i < footprints.size(); ++i) {
+    counts.push_back(pad_count_of(footprints[i]));
+    order[i] = i;
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return counts[a] > counts[b]; });
+
+  json doc = std::move(footprints[order[0]]);
+  doc["_source"] = "altium_pcblib";
+  if (order.size() > 1) {
+    json alternates = json::array();
+    for (std::size_t i = 1; i < order.size(); ++i) alternates.push_back(std::move(footprints[order[i]]));
+    doc["_alternates"] = std::move(alternates);
+  }
+  return doc;
+}
+
+json decode_footprint(std::string_view storage_name, Bytes data) {
+  pinmorph::Result<json> fp = decode_footprint_data(data);
+  if (!fp) return placeholder_footprint(storage_name, fp.error());
+  return std::move(fp).value();
+}
+
+pinmorph::Result<std::uint32_t> read_u32_le(Bytes buf, std::size_t pos) {
+  if (std::optional<std::uint32_t> v = pinmorph::read_le<std::uint32_t>(buf, pos)) return *v;
+  return pinmorph::Error("u32 read past end of buffer at " + std::to_string(pos));
+}
+
+std::array<std::string, 3> altium_layers_for_pad(std::uint8_t layer, std::string_view pad_type) {
+  if (pad_type == "thru_hole") return {"*.Cu", "*.Paste", "*.Mask"};
+  if (layer == 32) return {"B.Cu", "B.Paste", "B.Mask"};
+  return {"F.Cu", "F.Paste", "F.Mask"};
+}
+
+}  // namespace altium_pcblib
