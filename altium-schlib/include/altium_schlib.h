@@ -26,6 +26,11 @@ pinmorph::Result<nlohmann::json> parse_altium_schlib_path(const std::string& pat
 // Decodes the first component of a schematic library held in memory.
 pinmorph::Result<nlohmann::json> parse_altium_schlib_bytes(std::span<const std::uint8_t> bytes);
 
+// Decodes the record stream `data` of the component storage `name` (its
+// "Data" stream) into a component document; fails when it holds no pin.
+pinmorph::Result<nlohmann::json> decode_component(std::string_view name,
+                                                  std::span<const std::uint8_t> data);
+
 // The value of `key` in a "|KEY=value|..." text record, trimmed; absent when
 // no property starts with "KEY=".
 std::optional<std::string> field(std::string_view text, std::string_view key);
