@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "corpus.h"
+#include "support/corpus.h"
 #include "run_program.h"
 
 namespace {
