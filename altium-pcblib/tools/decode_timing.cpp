@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     std::fputs(("ERROR: " + bytes.error().alternate() + "\n").c_str(), stderr);
     return 1;
   }
-  pinmorph::Result<nlohmann::json> doc = altium_pcblib::parse_altium_pcblib_bytes(pinmorph::byte_span(*bytes));
+  pinmorph::Result<nlohmann::json> doc =
+      altium_pcblib::parse_altium_pcblib_bytes(pinmorph::byte_span(*bytes));
   if (!doc) {
     std::fputs(("ERROR: " + doc.error().alternate() + "\n").c_str(), stderr);
     return 1;

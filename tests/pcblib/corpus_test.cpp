@@ -47,13 +47,15 @@ std::vector<std::pair<std::string, std::uint64_t>> summary(const json& doc) {
   out.emplace_back(doc["module_name"].get<std::string>(), doc["pad_count"].get<std::uint64_t>());
   if (doc.contains("_alternates"))
     for (const json& fp : doc["_alternates"])
-      out.emplace_back(fp["module_name"].get<std::string>(), fp["pad_count"].get<std::uint64_t>());
+      out.emplace_back(fp["module_name"].get<std::string>(),
+                       fp["pad_count"].get<std::uint64_t>());
   return out;
 }
 
 bool is_module_error(const std::string& message) {
   return message == "not an OLE2 compound document (bad magic)" ||
-         message.rfind("open OLE2: ", 0) == 0 || message == "no footprint storages found in PcbLib" ||
+         message.rfind("open OLE2: ", 0) == 0 ||
+         message == "no footprint storages found in PcbLib" ||
          message == "no parseable footprints in PcbLib";
 }
 

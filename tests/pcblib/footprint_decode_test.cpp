@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "../../altium-pcblib/src/lib/footprint.h"
@@ -100,6 +102,8 @@ Geometry with(void (*edit)(Geometry&)) {
   edit(g);
   return g;
 }
+
+void PrintTo(const PadCase& c, std::ostream* os) { *os << c.what; }
 
 class PadField : public ::testing::TestWithParam<PadCase> {};
 
@@ -232,7 +236,8 @@ TEST(DecodeFootprint, DecodingErrorsGivePlaceholders) {
       {"empty", {}, "stream too short (0 bytes)"},
       {"three bytes", {1, 0, 0}, "stream too short (3 bytes)"},
       {"name block past end", {2, 0, 0, 0, 1}, "footprint name block overruns stream"},
-      {"name block of 4 GiB", {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3}, "footprint name block overruns stream"},
+      {"name block of 4 GiB", {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3},
+       "footprint name block overruns stream"},
       {"name block of 4 GiB - 4", {0xFC, 0xFF, 0xFF, 0xFF}, "footprint name block overruns stream"},
   };
   for (const Case& c : cases) {

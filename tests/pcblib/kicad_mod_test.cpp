@@ -1,4 +1,6 @@
 // KiCad footprint text from a footprint document: exact bytes.
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "altium_pcblib.h"
@@ -93,6 +95,8 @@ struct LineCase {
   json pad;
   const char* line;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
 
 class PadLine : public ::testing::TestWithParam<LineCase> {};
 

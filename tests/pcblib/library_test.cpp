@@ -80,8 +80,8 @@ std::vector<std::pair<std::string, std::uint64_t>> summary(const json& doc) {
 using Summary = std::vector<std::pair<std::string, std::uint64_t>>;
 
 TEST(ParsePcbLib, TwoFootprintsGoldenDocument) {
-  Bytes lib = library({footprint("SMALL", 1),
-                       with_data("BIG", data_stream("Big One", {pad_record("1"), pad_record("2")}))});
+  Bytes big = data_stream("Big One", {pad_record("1"), pad_record("2")});
+  Bytes lib = library({footprint("SMALL", 1), with_data("BIG", big)});
   json doc = parse_ok(lib);
   json pad1 = {{"number", "1"},
                {"type", "smd"},
@@ -199,9 +199,9 @@ TEST(ParsePcbLib, LibraryLevelErrors) {
        "not an OLE2 compound document (bad magic)"},
       {"wrong signature", wrong, "not an OLE2 compound document (bad magic)"},
       {"zeros", long_wrong, "not an OLE2 compound document (bad magic)"},
-      {"only the special storages",
-       library({cfb_storage("FileVersionInfo", {}), cfb_storage("Library", {cfb_stream("Data", "x")}),
-                cfb_stream("Extra", "y")}),
+      {"only FileVersionInfo and Library",
+       library({cfb_storage("FileVersionInfo", {}),
+                cfb_storage("Library", {cfb_stream("Data", "x")}), cfb_stream("Extra", "y")}),
        "no footprint storages found in PcbLib"},
       {"empty root", build_cfb(cfb_storage("Root Entry", {})).bytes,
        "no footprint storages found in PcbLib"},

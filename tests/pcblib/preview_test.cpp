@@ -3,6 +3,8 @@
 #include <sstream>
 #include <vector>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "altium_pcblib.h"
@@ -182,6 +184,8 @@ struct ShapeCase {
   json pad;
   const char* shape_line;
 };
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.what; }
 
 class ShapeLine : public ::testing::TestWithParam<ShapeCase> {};
 

@@ -36,7 +36,8 @@ std::string layer_text(const json& pad) {
     for (const json& layer : *layers) {
       if (!layer.is_string()) continue;
       if (!out.empty()) out += ' ';
-      pinmorph::append(out, "\"", pinmorph::kicad_escape(layer.get_ref<const std::string&>()), "\"");
+      pinmorph::append(out, "\"", pinmorph::kicad_escape(layer.get_ref<const std::string&>()),
+                       "\"");
     }
   }
   return out.empty() ? std::string(kDefaultLayers) : out;

@@ -188,7 +188,8 @@ std::uint64_t pad_count_of(const json& fp) {
 
 pinmorph::Result<json> parse_altium_pcblib_path(const std::string& path) {
   pinmorph::Result<std::string> bytes = pinmorph::read_file(path);
-  if (!bytes) return std::move(bytes).error().context("read .PcbLib: " + pinmorph::display_path(path));
+  if (!bytes)
+    return std::move(bytes).error().context("read .PcbLib: " + pinmorph::display_path(path));
   return parse_altium_pcblib_bytes(pinmorph::byte_span(*bytes));
 }
 
@@ -228,7 +229,8 @@ pinmorph::Result<json> parse_altium_pcblib_bytes(Bytes bytes) {
   doc["_source"] = "altium_pcblib";
   if (order.size() > 1) {
     json alternates = json::array();
-    for (std::size_t i = 1; i < order.size(); ++i) alternates.push_back(std::move(footprints[order[i]]));
+    for (std::size_t i = 1; i < order.size(); ++i)
+      alternates.push_back(std::move(footprints[order[i]]));
     doc["_alternates"] = std::move(alternates);
   }
   return doc;
