@@ -1,1 +1,182 @@
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
 #include "eagle/eagle.h"
+#include "eagle/pattern.h"
+#include "eagle/scan.h"
+#include "pinmorph/numbers.h"
+#include "pinmorph/text.h"
+
+namespace eagle {
+
+namespace {
+
+using pinmorph::fixed;
+using pinmorph::kicad_escape;
+
+// KiCad layer of an outline wire's EAGLE layer; other layers are not
+// converted.
+std::optional<std::string_view> outline_layer(std::optional<std::string_view> layer) {
+  if (!layer) return std::nullopt;
+  if (*layer == "21" || *layer == "22") return "F.SilkS";
+  if (*layer == "51" || *layer == "52") return "F.Fab";
+  return std::nullopt;
+}
+
+double pin_length(std::optional<std::string_view> length) {
+  if (length == "point") return 0;
+  if (length == "short") return 2.54;
+  if (length == "long") return 7.62;
+  return 5.08;  // "middle", absent or unknown
+}
+
+std::string footprint_text(std::string_view package, std::string_view name) {
+  pattern::Element smd_el("smd");
+  pattern::Element pad_el("pad");
+  pattern::Element wire_el("wire");
+  pattern::Attr name_a("name"), x_a("x"), y_a("y"), dx_a("dx"), dy_a("dy"), rot_a("rot"),
+      roundness_a("roundness"), drill_a("drill"), diameter_a("diameter"), x1_a("x1"), y1_a("y1"),
+      x2_a("x2"), y2_a("y2"), layer_a("layer"), width_a("width");
+
+  const std::string part = kicad_escape(name);
+  std::string out;
+  pinmorph::append(out, "(footprint \"", part,
+                   "\" (version 20221018) (generator tarnel-pinmorph) (layer \"F.Cu\")\n");
+  out += "  (attr smd)\n";
+  out +=
+      "  (fp_text reference \"REF**\" (at 0 -3) (layer \"F.SilkS\") (effects (font (size 1 1) "
+      "(thickness 0.15))))\n";
+  pinmorph::append(out, "  (fp_text value \"", part,
+                   "\" (at 0 3) (layer \"F.Fab\") (effects (font (size 1 1) (thickness 0.15))))\n");
+
+  pattern::for_each_element(package, smd_el, [&](std::string_view tag) {
+    std::optional<std::string_view> pad_name = pattern::attr(tag, name_a);
+    std::optional<double> x = pattern::fattr(tag, x_a), y = pattern::fattr(tag, y_a),
+                          dx = pattern::fattr(tag, dx_a), dy = pattern::fattr(tag, dy_a);
+    if (!pad_name || !x || !y || !dx || !dy) return;
+    double rotation = pattern::rot_deg(tag, rot_a);
+    double r = pattern::fattr(tag, roundness_a).value_or(0) / 100;
+    std::string_view shape = "rect";
+    std::string extra;
+    if (r > 0) {
+      shape = "roundrect";
+      pinmorph::append(extra, " (roundrect_rratio ", fixed(std::min(r * 0.5, 0.5), 3), ")");
+    }
+    std::string at = fixed(*x, 4) + " " + fixed(-*y, 4);
+    if (rotation != 0) pinmorph::append(at, " ", pinmorph::shortest(rotation));
+    pinmorph::append(out, "  (pad \"", kicad_escape(*pad_name), "\" smd ", shape, " (at ", at,
+                     ") (size ", fixed(*dx, 4), " ", fixed(*dy, 4),
+                     ") (layers \"F.Cu\" \"F.Paste\" \"F.Mask\")", extra, ")\n");
+  });
+
+  pattern::for_each_element(package, pad_el, [&](std::string_view tag) {
+    std::optional<std::string_view> pad_name = pattern::attr(tag, name_a);
+    std::optional<double> x = pattern::fattr(tag, x_a), y = pattern::fattr(tag, y_a);
+    if (!pad_name || !x || !y) return;
+    double drill = pattern::fattr(tag, drill_a).value_or(0.6);
+    double diameter = pattern::fattr(tag, diameter_a).value_or(drill + 0.5);
+    std::string size = fixed(diameter, 4);
+    pinmorph::append(out, "  (pad \"", kicad_escape(*pad_name), "\" thru_hole circle (at ",
+                     fixed(*x, 4), " ", fixed(-*y, 4), ") (size ", size, " ", size, ") (drill ",
+                     fixed(drill, 4), ") (layers \"*.Cu\" \"*.Mask\"))\n");
+  });
+
+  pattern::for_each_element(package, wire_el, [&](std::string_view tag) {
+    std::optional<double> x1 = pattern::fattr(tag, x1_a), y1 = pattern::fattr(tag, y1_a),
+                          x2 = pattern::fattr(tag, x2_a), y2 = pattern::fattr(tag, y2_a);
+    if (!x1 || !y1 || !x2 || !y2) return;
+    std::optional<std::string_view> layer = outline_layer(pattern::attr(tag, layer_a));
+    if (!layer) return;
+    std::optional<double> w = pattern::fattr(tag, width_a);
+    double width = w && *w > 0 ? *w : 0.12;
+    pinmorph::append(out, "  (fp_line (start ", fixed(*x1, 4), " ", fixed(-*y1, 4), ") (end ",
+                     fixed(*x2, 4), " ", fixed(-*y2, 4), ") (stroke (width ", fixed(width, 3),
+                     ") (type solid)) (layer \"", *layer, "\"))\n");
+  });
+
+  out += ")\n";
+  return out;
+}
+
+std::string symbol_text(std::string_view text, std::string_view symbol, std::string_view name) {
+  const std::unordered_map<std::string, std::string> pads = connect_map(text);
+  pattern::Element pin_el("pin");
+  pattern::Attr name_a("name"), x_a("x"), y_a("y"), length_a("length"), rot_a("rot");
+
+  constexpr double kMax = std::numeric_limits<double>::max();
+  double min_x = kMax, min_y = kMax, max_x = -kMax, max_y = -kMax;
+  std::size_t budget = pattern::repeated_pad_budget(text);
+  bool over_budget = false;
+  std::string pins;
+  pattern::for_each_element(symbol, pin_el, [&](std::string_view tag) {
+    if (over_budget) return;
+    std::optional<std::string_view> pin_name = pattern::attr(tag, name_a);
+    std::optional<double> x = pattern::fattr(tag, x_a), y = pattern::fattr(tag, y_a);
+    if (!pin_name || !x || !y) return;
+    double length = pin_length(pattern::attr(tag, length_a));
+    double rotation = pattern::rot_deg(tag, rot_a);
+    std::string_view number = *pin_name;
+    if (auto it = pads.find(std::string(*pin_name)); it != pads.end()) {
+      number = it->second;
+      if (number.size() > budget) {
+        over_budget = true;
+        return;
+      }
+      budget -= number.size();
+    }
+    // Pin names and numbers never carry a double quote into KiCad: it
+    // becomes an apostrophe; backslashes are then escaped.
+    std::string pin_label = kicad_escape(pinmorph::replace_all(*pin_name, "\"", "'"));
+    std::string pad_label = kicad_escape(pinmorph::replace_all(number, "\"", "'"));
+    pinmorph::append(pins, "      (pin bidirectional line (at ", fixed(*x, 3), " ", fixed(*y, 3),
+                     " ", pinmorph::shortest(rotation), ") (length ", fixed(length, 2), ")\n",
+                     "        (name \"", pin_label,
+                     "\" (effects (font (size 1.27 1.27)))) (number \"", pad_label,
+                     "\" (effects (font (size 1.27 1.27)))))\n");
+    // Comparisons leave a bound unchanged for NaN.
+    if (*x < min_x) min_x = *x;
+    if (*x > max_x) max_x = *x;
+    if (*y < min_y) min_y = *y;
+    if (*y > max_y) max_y = *y;
+  });
+  if (over_budget || min_x > max_x) return {};
+
+  const double top = max_y + 2.54;
+  const double reference_y = top + 1.27;
+  const double bottom = min_y - 2.54;
+  const double value_y = bottom - 1.27;
+  const double left = min_x + 2.54;
+  const double right = max_x - 2.54;
+
+  const std::string part = kicad_escape(name);
+  std::string out = "(kicad_symbol_lib (version 20211014) (generator tarnel-pinmorph)\n";
+  pinmorph::append(out, "  (symbol \"", part, "\" (in_bom yes) (on_board yes)\n");
+  pinmorph::append(out, "    (property \"Reference\" \"U\" (at 0 ", fixed(reference_y, 2),
+                   " 0) (effects (font (size 1.27 1.27))))\n");
+  pinmorph::append(out, "    (property \"Value\" \"", part, "\" (at 0 ", fixed(value_y, 2),
+                   " 0) (effects (font (size 1.27 1.27))))\n");
+  pinmorph::append(out, "    (symbol \"", part, "_1_1\"\n");
+  pinmorph::append(out, "      (rectangle (start ", fixed(left, 2), " ", fixed(top, 2), ") (end ",
+                   fixed(right, 2), " ", fixed(bottom, 2),
+                   ") (stroke (width 0.254) (type default)) (fill (type background)))\n");
+  pinmorph::append(out, pins, "    )\n", "  )\n", ")\n");
+  return out;
+}
+
+}  // namespace
+
+pinmorph::Result<KicadTexts> convert(std::string_view text, std::string_view name) {
+  if (text.find("<eagle") == std::string_view::npos)
+    return pinmorph::Error("not an EAGLE/Fusion .lbr (no <eagle> root)");
+  KicadTexts out;
+  if (std::optional<std::string_view> package = block(text, "package"))
+    out.footprint = footprint_text(*package, name);
+  if (std::optional<std::string_view> symbol = block(text, "symbol"))
+    out.symbol = symbol_text(text, *symbol, name);
+  return out;
+}
+
+}  // namespace eagle

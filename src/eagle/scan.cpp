@@ -1,1 +1,175 @@
 #include "eagle/scan.h"
+
+#include <re2/re2.h>
+
+#include <string>
+
+#include "eagle/pattern.h"
+#include "pinmorph/numbers.h"
+#include "pinmorph/text.h"
+
+namespace eagle {
+
+namespace {
+
+// The Unicode word characters, as the body of a character class: Alphabetic
+// (letters, letter numbers and Other_Alphabetic, which is marks plus the
+// circled and squared Latin letters), marks, decimal digits, connector
+// punctuation and the two join controls. RE2's own \b and \w know ASCII only.
+constexpr std::string_view kWordClass =
+    "\\pL\\p{Nl}\\pM\\p{Nd}\\p{Pc}\\x{200C}\\x{200D}"
+    "\\x{24B6}-\\x{24E9}\\x{1F130}-\\x{1F149}\\x{1F150}-\\x{1F169}\\x{1F170}-\\x{1F189}";
+
+RE2::Options quiet_options() {
+  RE2::Options o;  // UTF-8; negated classes also match line feeds
+  o.set_log_errors(false);
+  return o;
+}
+
+std::string attr_pattern(std::string_view name) {
+  std::string p(name);
+  p += "=\"([^\"]*)\"";
+  return p;
+}
+
+bool ends_in_word_character(std::string_view tag) {
+  if (tag.empty()) return false;
+  unsigned char last = static_cast<unsigned char>(tag.back());
+  if (last < 0x80)
+    return (last >= '0' && last <= '9') || (last >= 'A' && last <= 'Z') ||
+           (last >= 'a' && last <= 'z') || last == '_';
+  std::string p = "(?s).*[";
+  pinmorph::append(p, kWordClass, "]");
+  RE2 re(p, quiet_options());
+  return RE2::FullMatch(re2::StringPiece(tag.data(), tag.size()), re);
+}
+
+// `<{tag}\b[^>]*/?>`. The match always runs to the first ">" after the
+// name, so the optional "/" adds nothing; the boundary becomes a class for
+// the one character after the name: after a word character it is ">" or any
+// character that is not a word character, after anything else it is a word
+// character.
+std::string element_pattern(std::string_view tag) {
+  std::string p = "<";
+  p += RE2::QuoteMeta(re2::StringPiece(tag.data(), tag.size()));
+  if (ends_in_word_character(tag))
+    pinmorph::append(p, "(?:>|[^>", kWordClass, "][^>]*>)");
+  else
+    pinmorph::append(p, "[", kWordClass, "][^>]*>");
+  return p;
+}
+
+}  // namespace
+
+namespace pattern {
+
+Attr::Attr(std::string_view name) : re(attr_pattern(name), quiet_options()) {}
+
+Element::Element(std::string_view tag) : re(element_pattern(tag), quiet_options()) {}
+
+std::optional<std::string_view> attr(std::string_view text, const Attr& a) {
+  if (!a.re.ok()) return std::nullopt;
+  re2::StringPiece groups[2];
+  if (!a.re.Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::UNANCHORED,
+                  groups, 2))
+    return std::nullopt;
+  // A group that took part points into the text, also when it is empty; a
+  // null position means the group did not take part (possible only when the
+  // name itself holds a group).
+  if (groups[1].data() == nullptr) return std::nullopt;
+  return std::string_view(groups[1].data(), groups[1].size());
+}
+
+std::optional<double> fattr(std::string_view text, const Attr& a) {
+  std::optional<std::string_view> v = attr(text, a);
+  if (!v) return std::nullopt;
+  return pinmorph::parse_float(pinmorph::trim_white_space(*v));
+}
+
+double rot_deg(std::string_view tag, const Attr& rot) {
+  std::optional<std::string_view> v = attr(tag, rot);
+  if (!v) return 0;
+  std::size_t skip = v->find_first_not_of("MRS");
+  std::string_view rest = skip == std::string_view::npos ? std::string_view() : v->substr(skip);
+  return pinmorph::parse_float(rest).value_or(0);
+}
+
+std::optional<std::string_view> next_element(std::string_view text, std::size_t pos,
+                                             const Element& e) {
+  if (!e.re.ok() || pos > text.size()) return std::nullopt;
+  re2::StringPiece m;
+  if (!e.re.Match(re2::StringPiece(text.data(), text.size()), pos, text.size(), RE2::UNANCHORED, &m,
+                  1))
+    return std::nullopt;
+  return std::string_view(m.data(), m.size());
+}
+
+}  // namespace pattern
+
+std::optional<std::string_view> block(std::string_view text, std::string_view name) {
+  std::string open = "<";
+  open += name;
+  std::size_t start = text.find(open);
+  if (start == std::string_view::npos) return std::nullopt;
+  std::string close = "</";
+  pinmorph::append(close, name, ">");
+  std::size_t end = text.find(close, start);
+  if (end == std::string_view::npos) return std::nullopt;
+  return text.substr(start, end + close.size() - start);
+}
+
+std::optional<std::string> attr(std::string_view text, std::string_view name) {
+  pattern::Attr a(name);
+  std::optional<std::string_view> v = pattern::attr(text, a);
+  if (!v) return std::nullopt;
+  return std::string(*v);
+}
+
+std::optional<double> fattr(std::string_view text, std::string_view name) {
+  return pattern::fattr(text, pattern::Attr(name));
+}
+
+double rot_deg(std::string_view tag) { return pattern::rot_deg(tag, pattern::Attr("rot")); }
+
+std::unordered_map<std::string, std::string> connect_map(std::string_view text) {
+  pattern::Element connect("connect");
+  pattern::Attr pin("pin");
+  pattern::Attr pad("pad");
+  std::unordered_map<std::string, std::string> map;
+  pattern::for_each_element(text, connect, [&](std::string_view tag) {
+    std::optional<std::string_view> name = pattern::attr(tag, pin);
+    std::optional<std::string_view> pads = pattern::attr(tag, pad);
+    if (name && pads) map.insert_or_assign(std::string(*name), std::string(*pads));
+  });
+  return map;
+}
+
+std::string xesc(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string_view> elements(std::string_view text, std::string_view tag) {
+  std::vector<std::string_view> out;
+  pattern::for_each_element(text, pattern::Element(tag),
+                            [&](std::string_view m) { out.push_back(m); });
+  return out;
+}
+
+}  // namespace eagle

@@ -1,0 +1,69 @@
+// Compiled patterns shared by the scanners, the converter and the previews
+// (internal to the module). A caller compiles the few patterns it needs once
+// and reuses them for every element it visits, instead of compiling an
+// attribute pattern per lookup.
+#pragma once
+
+#include <re2/re2.h>
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace eagle::pattern {
+
+// The attribute pattern `{name}="([^"]*)"`, the name inserted as a regular
+// expression. `re.ok()` is false when it does not compile; lookups then find
+// nothing. (RE2 objects can be neither copied nor moved, so the pattern is
+// built in place.)
+struct Attr {
+  explicit Attr(std::string_view name);
+  RE2 re;
+};
+
+// The element pattern `<{tag}\b[^>]*/?>` with a Unicode word boundary: from
+// "<" and the tag name to the first ">" after it.
+struct Element {
+  explicit Element(std::string_view tag);
+  RE2 re;
+};
+
+// The first capture of the leftmost match in `text`, as a view into it.
+std::optional<std::string_view> attr(std::string_view text, const Attr& a);
+
+// attr, trimmed of Unicode white space and read as a decimal number.
+std::optional<double> fattr(std::string_view text, const Attr& a);
+
+// The rotation in degrees written in the "rot" attribute; 0 when absent or
+// unreadable. `rot` must be the pattern for "rot".
+double rot_deg(std::string_view tag, const Attr& rot);
+
+// The next match at or after `pos`, or absent.
+std::optional<std::string_view> next_element(std::string_view text, std::size_t pos,
+                                             const Element& e);
+
+// Calls fn(match) for each successive match, each search starting where the
+// previous match ended.
+template <class Fn>
+void for_each_element(std::string_view text, const Element& e, Fn&& fn) {
+  std::size_t pos = 0;
+  while (std::optional<std::string_view> m = next_element(text, pos, e)) {
+    fn(*m);
+    std::size_t end = static_cast<std::size_t>(m->data() - text.data()) + m->size();
+    // An element match is never empty, so the scan always advances.
+    pos = end > pos ? end : pos + 1;
+    if (pos > text.size()) break;
+  }
+}
+
+// How many bytes of pad text the pins of one symbol may repeat from the
+// pin-to-pad map. Each pin shows the pad text of its name; a real library
+// names each pin of a symbol once, so these texts add up to less than the
+// document. An input that repeats one long pad text over many pins would
+// blow the output up far beyond its own size: past this budget no symbol
+// text or preview is made.
+inline std::size_t repeated_pad_budget(std::string_view document) {
+  return document.size() + (std::size_t{1} << 20);
+}
+
+}  // namespace eagle::pattern
