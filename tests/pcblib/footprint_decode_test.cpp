@@ -1,8 +1,6 @@
 // Decoding one footprint's Data stream: name block, record framing, pads.
-#include <chrono>
 #include <cmath>
 #include <limits>
-
 #include <ostream>
 
 #include <gtest/gtest.h>

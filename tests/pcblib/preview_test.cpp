@@ -1,9 +1,7 @@
 // SVG preview of a footprint document.
 #include <limits>
-#include <sstream>
-#include <vector>
-
 #include <ostream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
