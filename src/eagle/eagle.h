@@ -16,10 +16,13 @@ struct KicadTexts {
 };
 
 // Builds both KiCad texts from the document text; fails only when the text
-// has no "<eagle".
+// has no "<eagle". The symbol text is left empty when its pins would repeat
+// more pad text from the connects than the document's size plus 1 MiB (one
+// long pad text named by many pins: a real library names each pin once).
 pinmorph::Result<KicadTexts> convert(std::string_view text, std::string_view name);
 
-// SVG preview of the first symbol, or empty when there is nothing to draw.
+// SVG preview of the first symbol, or empty when there is nothing to draw
+// (or, as for convert, when the pins would repeat too much pad text).
 std::string render_symbol_svg(std::string_view text, std::string_view name);
 
 // SVG preview of the first package, or empty when there is no pad to draw.
