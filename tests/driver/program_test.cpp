@@ -221,7 +221,9 @@ TEST(Program, AltiumDetectionAndReaderNotes) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.err);
     // The output directory is created before any reader runs.
-    if (c.created_dir) EXPECT_TRUE(fs::is_directory(dir.path / c.created_dir));
+    if (c.created_dir) {
+      EXPECT_TRUE(fs::is_directory(dir.path / c.created_dir));
+    }
   }
 }
 
