@@ -7,6 +7,7 @@
 #include "eagle/eagle.h"
 #include "eagle/pattern.h"
 #include "eagle/scan.h"
+#include "pinmorph/kicad.h"
 #include "pinmorph/numbers.h"
 #include "pinmorph/text.h"
 
@@ -41,16 +42,7 @@ std::string footprint_text(std::string_view package, std::string_view name) {
       roundness_a("roundness"), drill_a("drill"), diameter_a("diameter"), x1_a("x1"), y1_a("y1"),
       x2_a("x2"), y2_a("y2"), layer_a("layer"), width_a("width");
 
-  const std::string part = kicad_escape(name);
-  std::string out;
-  pinmorph::append(out, "(footprint \"", part,
-                   "\" (version 20221018) (generator tarnel-pinmorph) (layer \"F.Cu\")\n");
-  out += "  (attr smd)\n";
-  out +=
-      "  (fp_text reference \"REF**\" (at 0 -3) (layer \"F.SilkS\") (effects (font (size 1 1) "
-      "(thickness 0.15))))\n";
-  pinmorph::append(out, "  (fp_text value \"", part,
-                   "\" (at 0 3) (layer \"F.Fab\") (effects (font (size 1 1) (thickness 0.15))))\n");
+  std::string out = pinmorph::kicad_footprint_header(name, "tarnel-pinmorph");
 
   pattern::for_each_element(package, smd_el, [&](std::string_view tag) {
     std::optional<std::string_view> pad_name = pattern::attr(tag, name_a);
@@ -127,15 +119,9 @@ std::string symbol_text(std::string_view text, std::string_view symbol, std::str
       }
       budget -= number.size();
     }
-    // Pin names and numbers never carry a double quote into KiCad: it
-    // becomes an apostrophe; backslashes are then escaped.
-    std::string pin_label = kicad_escape(pinmorph::replace_all(*pin_name, "\"", "'"));
-    std::string pad_label = kicad_escape(pinmorph::replace_all(number, "\"", "'"));
-    pinmorph::append(pins, "      (pin bidirectional line (at ", fixed(*x, 3), " ", fixed(*y, 3),
-                     " ", pinmorph::shortest(rotation), ") (length ", fixed(length, 2), ")\n",
-                     "        (name \"", pin_label,
-                     "\" (effects (font (size 1.27 1.27)))) (number \"", pad_label,
-                     "\" (effects (font (size 1.27 1.27)))))\n");
+    pinmorph::append_kicad_pin(
+        pins, fixed(*x, 3) + " " + fixed(*y, 3) + " " + pinmorph::shortest(rotation),
+        fixed(length, 2), *pin_name, number);
     // Comparisons leave a bound unchanged for NaN.
     if (*x < min_x) min_x = *x;
     if (*x > max_x) max_x = *x;
@@ -151,19 +137,13 @@ std::string symbol_text(std::string_view text, std::string_view symbol, std::str
   const double left = min_x + 2.54;
   const double right = max_x - 2.54;
 
-  const std::string part = kicad_escape(name);
-  std::string out = "(kicad_symbol_lib (version 20211014) (generator tarnel-pinmorph)\n";
-  pinmorph::append(out, "  (symbol \"", part, "\" (in_bom yes) (on_board yes)\n");
-  pinmorph::append(out, "    (property \"Reference\" \"U\" (at 0 ", fixed(reference_y, 2),
-                   " 0) (effects (font (size 1.27 1.27))))\n");
-  pinmorph::append(out, "    (property \"Value\" \"", part, "\" (at 0 ", fixed(value_y, 2),
-                   " 0) (effects (font (size 1.27 1.27))))\n");
-  pinmorph::append(out, "    (symbol \"", part, "_1_1\"\n");
-  pinmorph::append(out, "      (rectangle (start ", fixed(left, 2), " ", fixed(top, 2), ") (end ",
-                   fixed(right, 2), " ", fixed(bottom, 2),
-                   ") (stroke (width 0.254) (type default)) (fill (type background)))\n");
-  pinmorph::append(out, pins, "    )\n", "  )\n", ")\n");
-  return out;
+  const pinmorph::KicadSymbolFrame frame{.reference_y = fixed(reference_y, 2),
+                                         .value_y = fixed(value_y, 2),
+                                         .start_x = fixed(left, 2),
+                                         .start_y = fixed(top, 2),
+                                         .end_x = fixed(right, 2),
+                                         .end_y = fixed(bottom, 2)};
+  return pinmorph::kicad_symbol_library(name, "tarnel-pinmorph", frame, pins);
 }
 
 }  // namespace

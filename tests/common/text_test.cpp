@@ -67,13 +67,6 @@ TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceOnly) {
   }
 }
 
-TEST(KicadEscape, EscapesBackslashAndDoubleQuoteOnly) {
-  EXPECT_EQ(kicad_escape("R1 'x' {}"), "R1 'x' {}");
-  EXPECT_EQ(kicad_escape("a\"b"), "a\\\"b");
-  EXPECT_EQ(kicad_escape("a\\b"), "a\\\\b");
-  EXPECT_EQ(kicad_escape("\\\""), "\\\\\\\"");
-}
-
 TEST(Text, AsciiLowerAndReplaceAll) {
   EXPECT_EQ(ascii_lower("SchLib.PCBLIB.\xC3\x84"), "schlib.pcblib.\xC3\x84");
   EXPECT_EQ(replace_all("a\"b\"", "\"", "'"), "a'b'");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "altium_pcblib.h"
+#include "pinmorph/kicad.h"
 #include "pinmorph/numbers.h"
 #include "pinmorph/text.h"
 
@@ -79,16 +80,7 @@ void append_pad(std::string& out, const json& pad) {
 }  // namespace
 
 std::string to_kicad_mod(const json& doc, std::string_view name) {
-  const std::string quoted_name = pinmorph::kicad_escape(name);
-  std::string out;
-  pinmorph::append(out, "(footprint \"", quoted_name,
-                   "\" (version 20221018) (generator altium-pcblib) (layer \"F.Cu\")\n");
-  out += "  (attr smd)\n";
-  out +=
-      "  (fp_text reference \"REF**\" (at 0 -3) (layer \"F.SilkS\") (effects (font (size 1 1) "
-      "(thickness 0.15))))\n";
-  pinmorph::append(out, "  (fp_text value \"", quoted_name,
-                   "\" (at 0 3) (layer \"F.Fab\") (effects (font (size 1 1) (thickness 0.15))))\n");
+  std::string out = pinmorph::kicad_footprint_header(name, "altium-pcblib");
   if (const json* pads = member(doc, "pads"); pads && pads->is_array())
     for (const json& pad : *pads) append_pad(out, pad);
   out += ")\n";

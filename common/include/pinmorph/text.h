@@ -22,10 +22,6 @@ std::string_view trim_white_space(std::string_view text);
 // Lower-cases the ASCII letters; other bytes pass unchanged.
 std::string ascii_lower(std::string_view text);
 
-// Escapes a text for the inside of a double-quoted KiCad string: a backslash
-// becomes two backslashes and a double quote becomes \".
-std::string kicad_escape(std::string_view text);
-
 // Replaces every occurrence of `from` (not empty) with `to`.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
 
