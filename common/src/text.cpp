@@ -1,6 +1,7 @@
 #include "pinmorph/text.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace pinmorph {
 
@@ -59,18 +60,30 @@ std::string decode_utf8_lossy(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   std::string out;
-  out.reserve(n);
+  std::size_t copied = 0;  // bytes before this are already in `out`
   std::size_t i = 0;
   while (i < n) {
+    // Runs of ASCII, eight bytes at a time.
+    std::uint64_t word;
+    while (i + 8 <= n && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080u) == 0)) i += 8;
+    if (i == n) break;
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
     std::ptrdiff_t len = utf8_sequence(p, n, i);
     if (len > 0) {
-      out.append(bytes.data() + i, static_cast<std::size_t>(len));
       i += static_cast<std::size_t>(len);
-    } else {
-      out.append(kReplacement);
-      i += static_cast<std::size_t>(-len);
+      continue;
     }
+    if (out.empty()) out.reserve(n + 16);
+    out.append(bytes.data() + copied, i - copied);
+    out.append(kReplacement);
+    i += static_cast<std::size_t>(-len);
+    copied = i;
   }
+  if (copied == 0) return std::string(bytes);  // valid throughout
+  out.append(bytes.data() + copied, n - copied);
   return out;
 }
 

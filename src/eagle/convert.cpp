@@ -35,9 +35,9 @@ double pin_length(std::optional<std::string_view> length) {
 }
 
 std::string footprint_text(std::string_view package, std::string_view name) {
-  pattern::Element smd_el("smd");
-  pattern::Element pad_el("pad");
-  pattern::Element wire_el("wire");
+  const pattern::Element& smd_el = pattern::smd_element();
+  const pattern::Element& pad_el = pattern::pad_element();
+  const pattern::Element& wire_el = pattern::wire_element();
   pattern::Attr name_a("name"), x_a("x"), y_a("y"), dx_a("dx"), dy_a("dy"), rot_a("rot"),
       roundness_a("roundness"), drill_a("drill"), diameter_a("diameter"), x1_a("x1"), y1_a("y1"),
       x2_a("x2"), y2_a("y2"), layer_a("layer"), width_a("width");
@@ -95,7 +95,7 @@ std::string footprint_text(std::string_view package, std::string_view name) {
 
 std::string symbol_text(std::string_view text, std::string_view symbol, std::string_view name) {
   const std::unordered_map<std::string, std::string> pads = connect_map(text);
-  pattern::Element pin_el("pin");
+  const pattern::Element& pin_el = pattern::pin_element();
   pattern::Attr name_a("name"), x_a("x"), y_a("y"), length_a("length"), rot_a("rot");
 
   constexpr double kMax = std::numeric_limits<double>::max();

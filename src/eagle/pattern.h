@@ -7,26 +7,43 @@
 #include <re2/re2.h>
 
 #include <cstddef>
+#include <memory>
+#include <string>
 #include <optional>
 #include <string_view>
 
 namespace eagle::pattern {
 
 // The attribute pattern `{name}="([^"]*)"`, the name inserted as a regular
-// expression. `re.ok()` is false when it does not compile; lookups then find
-// nothing. (RE2 objects can be neither copied nor moved, so the pattern is
-// built in place.)
+// expression. When the name is letters, digits and underscores (every name
+// the module uses) the pattern is a literal, and its leftmost match is the
+// first `{name}="` that a closing quote follows: a plain search finds it,
+// several times faster than the regular-expression engine. Other names are
+// compiled; one that does not compile finds nothing.
 struct Attr {
   explicit Attr(std::string_view name);
-  RE2 re;
+  std::string literal;      // `{name}="`, or empty when `re` is used
+  std::unique_ptr<RE2> re;  // the compiled pattern for other names
 };
 
 // The element pattern `<{tag}\b[^>]*/?>` with a Unicode word boundary: from
 // "<" and the tag name to the first ">" after it.
+// Every match starts with the literal "<" and tag name, so the search finds
+// those candidates by plain search and tries the pattern anchored at each.
 struct Element {
   explicit Element(std::string_view tag);
+  std::string opening;  // "<" and the tag name
   RE2 re;
 };
+
+// The elements the module reads. Their patterns are compiled once and
+// shared: the Unicode word class makes each compilation cost about a
+// millisecond, more than scanning a large library.
+const Element& smd_element();
+const Element& pad_element();
+const Element& wire_element();
+const Element& pin_element();
+const Element& connect_element();
 
 // The first capture of the leftmost match in `text`, as a view into it.
 std::optional<std::string_view> attr(std::string_view text, const Attr& a);

@@ -84,7 +84,8 @@ std::string render_symbol_svg(std::string_view text, std::string_view name) {
   std::optional<std::string_view> symbol = block(text, "symbol");
   if (!symbol) return {};
   const std::unordered_map<std::string, std::string> pads = connect_map(text);
-  pattern::Element pin_el("pin"), wire_el("wire");
+  const pattern::Element& pin_el = pattern::pin_element();
+  const pattern::Element& wire_el = pattern::wire_element();
   pattern::Attr name_a("name"), x_a("x"), y_a("y"), length_a("length"), rot_a("rot"), x1_a("x1"),
       y1_a("y1"), x2_a("x2"), y2_a("y2"), width_a("width");
 
@@ -206,7 +207,9 @@ double label_size(const Pad& p) {
 std::string render_footprint_svg(std::string_view text, std::string_view name) {
   std::optional<std::string_view> package = block(text, "package");
   if (!package) return {};
-  pattern::Element smd_el("smd"), pad_el("pad"), wire_el("wire");
+  const pattern::Element& smd_el = pattern::smd_element();
+  const pattern::Element& pad_el = pattern::pad_element();
+  const pattern::Element& wire_el = pattern::wire_element();
   pattern::Attr name_a("name"), x_a("x"), y_a("y"), dx_a("dx"), dy_a("dy"), drill_a("drill"),
       diameter_a("diameter"), x1_a("x1"), y1_a("y1"), x2_a("x2"), y2_a("y2"), layer_a("layer"),
       width_a("width");

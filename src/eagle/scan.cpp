@@ -63,14 +63,54 @@ std::string element_pattern(std::string_view tag) {
 
 namespace pattern {
 
-Attr::Attr(std::string_view name) : re(attr_pattern(name), quiet_options()) {}
+Attr::Attr(std::string_view name) {
+  const bool word = !name.empty() && name.find_first_not_of(
+                                         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                         "0123456789_") == std::string_view::npos;
+  if (word)
+    literal = std::string(name) + "=\"";
+  else
+    re = std::make_unique<RE2>(attr_pattern(name), quiet_options());
+}
 
-Element::Element(std::string_view tag) : re(element_pattern(tag), quiet_options()) {}
+Element::Element(std::string_view tag)
+    : opening(std::string("<").append(tag)), re(element_pattern(tag), quiet_options()) {}
+
+// Compiled patterns are immutable and RE2 is safe to share, so one instance
+// of each serves every call.
+const Element& smd_element() {
+  static const Element e("smd");
+  return e;
+}
+const Element& pad_element() {
+  static const Element e("pad");
+  return e;
+}
+const Element& wire_element() {
+  static const Element e("wire");
+  return e;
+}
+const Element& pin_element() {
+  static const Element e("pin");
+  return e;
+}
+const Element& connect_element() {
+  static const Element e("connect");
+  return e;
+}
 
 std::optional<std::string_view> attr(std::string_view text, const Attr& a) {
-  if (!a.re.ok()) return std::nullopt;
+  if (!a.literal.empty()) {
+    std::size_t at = text.find(a.literal);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::size_t begin = at + a.literal.size();
+    std::size_t end = text.find('"', begin);
+    if (end == std::string_view::npos) return std::nullopt;
+    return text.substr(begin, end - begin);
+  }
+  if (!a.re->ok()) return std::nullopt;
   re2::StringPiece groups[2];
-  if (!a.re.Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::UNANCHORED,
+  if (!a.re->Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::UNANCHORED,
                   groups, 2))
     return std::nullopt;
   // A group that took part points into the text, also when it is empty; a
@@ -97,11 +137,26 @@ double rot_deg(std::string_view tag, const Attr& rot) {
 std::optional<std::string_view> next_element(std::string_view text, std::size_t pos,
                                              const Element& e) {
   if (!e.re.ok() || pos > text.size()) return std::nullopt;
-  re2::StringPiece m;
-  if (!e.re.Match(re2::StringPiece(text.data(), text.size()), pos, text.size(), RE2::UNANCHORED, &m,
-                  1))
-    return std::nullopt;
-  return std::string_view(m.data(), m.size());
+  // The leftmost match starts at the first candidate "<tag" where the
+  // pattern matches. A candidate fails either at the character after the
+  // name, which the anchored match sees at once, or because no ">" follows
+  // it, and then no later candidate can match either. Every byte is looked
+  // at a bounded number of times, so a scan over the text stays linear.
+  const re2::StringPiece whole(text.data(), text.size());
+  std::size_t close = 0;  // the first ">" at or after the candidate, once known
+  bool close_known = false;
+  for (std::size_t at = text.find(e.opening, pos); at != std::string_view::npos;
+       at = text.find(e.opening, at + 1)) {
+    if (!close_known || close < at) {
+      close = text.find('>', at);
+      close_known = true;
+    }
+    if (close == std::string_view::npos) return std::nullopt;
+    re2::StringPiece m;
+    if (e.re.Match(whole, at, text.size(), RE2::ANCHOR_START, &m, 1))
+      return std::string_view(m.data(), m.size());
+  }
+  return std::nullopt;
 }
 
 }  // namespace pattern
@@ -132,7 +187,7 @@ std::optional<double> fattr(std::string_view text, std::string_view name) {
 double rot_deg(std::string_view tag) { return pattern::rot_deg(tag, pattern::Attr("rot")); }
 
 std::unordered_map<std::string, std::string> connect_map(std::string_view text) {
-  pattern::Element connect("connect");
+  const pattern::Element& connect = pattern::connect_element();
   pattern::Attr pin("pin");
   pattern::Attr pad("pad");
   std::unordered_map<std::string, std::string> map;
