@@ -95,6 +95,16 @@ TEST(Hostile, ScannersOverUnclosedElements) {
   EXPECT_EQ(attr("name=\"" + std::string(kSize, 'a'), "name"), std::nullopt);
 }
 
+// Tag names followed by word characters are candidates that fail at once;
+// millions of them before one far ">" must not each look ahead to it.
+TEST(Hostile, ManyFailedCandidatesBeforeOneEnd) {
+  EXPECT_TRUE(elements(fill("<pin\xC3\xA4") + ">", "pin").empty());
+  EXPECT_TRUE(elements(fill("<pinx") + ">", "pin").empty());
+  // Many matches followed by a long tail without any ">".
+  std::vector<std::string_view> found = elements(fill("<pin>") + fill("a"), "pin");
+  EXPECT_EQ(found.size(), kSize / 5);
+}
+
 TEST(Hostile, ManyElementsScaleLinearly) {
   const std::string smd = "<smd name=\"1\" x=\"0\" y=\"0\" dx=\"1\" dy=\"1\"/>";
   const std::string pin = "<pin name=\"A\" x=\"0\" y=\"0\"/>";
