@@ -27,13 +27,6 @@ std::optional<std::string_view> outline_layer(std::optional<std::string_view> la
   return std::nullopt;
 }
 
-double pin_length(std::optional<std::string_view> length) {
-  if (length == "point") return 0;
-  if (length == "short") return 2.54;
-  if (length == "long") return 7.62;
-  return 5.08;  // "middle", absent or unknown
-}
-
 std::string footprint_text(std::string_view package, std::string_view name) {
   const pattern::Element& smd_el = pattern::smd_element();
   const pattern::Element& pad_el = pattern::pad_element();
@@ -108,7 +101,7 @@ std::string symbol_text(std::string_view text, std::string_view symbol, std::str
     std::optional<std::string_view> pin_name = pattern::attr(tag, name_a);
     std::optional<double> x = pattern::fattr(tag, x_a), y = pattern::fattr(tag, y_a);
     if (!pin_name || !x || !y) return;
-    double length = pin_length(pattern::attr(tag, length_a));
+    double length = pattern::pin_length(pattern::attr(tag, length_a));
     double rotation = pattern::rot_deg(tag, rot_a);
     std::string_view number = *pin_name;
     if (auto it = pads.find(std::string(*pin_name)); it != pads.end()) {

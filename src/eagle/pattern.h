@@ -73,6 +73,15 @@ void for_each_element(std::string_view text, const Element& e, Fn&& fn) {
   }
 }
 
+// A pin's length in millimetres from its "length" attribute, compared
+// exactly: "middle", an absent value or any other text give 5.08.
+inline double pin_length(std::optional<std::string_view> length) {
+  if (length == "point") return 0;
+  if (length == "short") return 2.54;
+  if (length == "long") return 7.62;
+  return 5.08;
+}
+
 // How many bytes of pad text the pins of one symbol may repeat from the
 // pin-to-pad map. Each pin shows the pad text of its name; a real library
 // names each pin of a symbol once, so these texts add up to less than the

@@ -61,13 +61,6 @@ struct Wire {
   double x1, y1, x2, y2, width;  // y values negated
 };
 
-double pin_length(std::optional<std::string_view> length) {
-  if (length == "long") return 7.62;
-  if (length == "short") return 2.54;
-  if (length == "point") return 0;
-  return 5.08;
-}
-
 // Rotation in quarter turns, rounded half away from zero and saturated to
 // the 64-bit range; NaN counts as no turn.
 std::int64_t quarter_turns(double degrees) {
@@ -103,7 +96,7 @@ std::string render_symbol_svg(std::string_view text, std::string_view name) {
           .pad_label = *pin_name,
           .x = *x,
           .y = -*y,
-          .length = pin_length(pattern::attr(tag, length_a)),
+          .length = pattern::pin_length(pattern::attr(tag, length_a)),
           .rotation = pattern::rot_deg(tag, rot_a)};
     if (auto it = pads.find(std::string(*pin_name)); it != pads.end()) {
       p.pad_label = it->second;

@@ -165,13 +165,7 @@ struct StorageFact {
 // Data size, ...; keyed by file name.
 std::map<std::string, std::vector<StorageFact>> read_storage_facts(const std::string& path) {
   std::map<std::string, std::vector<StorageFact>> out;
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);  // column names
-  while (std::getline(in, line)) {
-    std::vector<std::string> cols;
-    std::stringstream ss(line);
-    for (std::string col; std::getline(ss, col, '\t');) cols.push_back(col);
+  for (const std::vector<std::string>& cols : testsupport::read_tsv_rows(path)) {
     if (cols.size() < 5) continue;
     std::string file = cols[0].substr(cols[0].rfind('/') + 1);
     out[file].push_back({std::stoul(cols[2]), cols[3], std::stoul(cols[4])});

@@ -26,13 +26,8 @@ struct Storage {
 // Footprint storages by corpus file name, from altium-storages.tsv.
 std::map<std::string, std::vector<Storage>> recorded_storages(const fs::path& corpus) {
   std::map<std::string, std::vector<Storage>> out;
-  std::ifstream in(corpus.parent_path() / "altium-storages.tsv");
-  std::string line;
-  std::getline(in, line);  // column names
-  while (std::getline(in, line)) {
-    std::vector<std::string> cols;
-    std::stringstream ss(line);
-    for (std::string col; std::getline(ss, col, '\t');) cols.push_back(col);
+  for (const std::vector<std::string>& cols :
+       testsupport::read_tsv_rows(corpus.parent_path() / "altium-storages.tsv")) {
     if (cols.size() < 7) continue;
     std::string file = fs::path(cols[0]).filename().string();
     if (fs::path(file).extension() != ".PcbLib" && fs::path(file).extension() != ".PCBLIB")

@@ -21,23 +21,10 @@ struct FirstStorage {
   std::string part_count;  // raw PartCount; empty when not given
 };
 
-std::vector<std::string> split_tabs(const std::string& line) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-    out.push_back(line.substr(start, tab - start));
-  out.push_back(line.substr(start));
-  return out;
-}
-
 // File name -> the storage listed first in directory-tree order.
 std::map<std::string, FirstStorage> first_storages(const std::filesystem::path& tsv) {
   std::map<std::string, FirstStorage> out;
-  std::ifstream in(tsv);
-  std::string line;
-  std::getline(in, line);  // column names
-  while (std::getline(in, line)) {
-    std::vector<std::string> cols = split_tabs(line);
+  for (const std::vector<std::string>& cols : testsupport::read_tsv_rows(tsv)) {
     if (cols.size() < 7 || cols[2] != "1") continue;
     std::string file = std::filesystem::path(cols[0]).filename().string();
     out[file] = {cols[3], std::stoull(cols[5]), cols[6]};
