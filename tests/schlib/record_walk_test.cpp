@@ -382,5 +382,22 @@ TEST(DecodeComponent, ManySmallRecords) {
   EXPECT_EQ(doc["pin_count"], n);
 }
 
+// Tiny pin records cost far more in the document than in the stream: a
+// component with more pins than any real part is refused instead of
+// exhausting memory.
+TEST(DecodeComponent, RefusesMorePinsThanAnyRealPart) {
+  auto pins = [](std::size_t n) {
+    Bytes data;
+    for (std::size_t i = 0; i < n; ++i) data.insert(data.end(), {1, 0, 0, 0, 0x02});
+    return data;
+  };
+  pinmorph::Result<json> at_limit = decode_component("BIG", pins(100000));
+  ASSERT_TRUE(at_limit.ok());
+  EXPECT_EQ((*at_limit)["pin_count"], 100000u);
+  pinmorph::Result<json> over = decode_component("BIG", pins(100001));
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error().alternate(), "component BIG has more than 100000 pins");
+}
+
 }  // namespace
 }  // namespace altium_schlib

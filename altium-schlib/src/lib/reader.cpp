@@ -30,12 +30,19 @@ struct Rect {
   double x1, y1, x2, y2;
 };
 
+// A pin record can be as short as 5 bytes while its entry in the document
+// takes close to a kilobyte, so a hostile stream of tiny pin records would
+// need memory far beyond its own size. Real components have a few thousand
+// pins at most; past this many the component is refused.
+constexpr std::size_t kMaxPins = 100000;
+
 // What the record walk collects.
 struct Component {
   std::string description;
   std::int64_t part_count = 1;
   std::optional<Rect> body;
   std::vector<json> pins;
+  bool too_many_pins = false;
 };
 
 json coordinate(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
@@ -97,7 +104,10 @@ Component walk_records(std::span<const std::uint8_t> data) {
     std::span<const std::uint8_t> body = data.subspan(pos + 4, len);
     if (body[0] == kTextRecord)
       decode_text_record(body, c);
-    else if (body[0] == kPinRecord)
+    else if (body[0] == kPinRecord && c.pins.size() == kMaxPins) {
+      c.too_many_pins = true;
+      break;
+    } else if (body[0] == kPinRecord)
       c.pins.push_back(decode_pin_record(body));
     pos += 4 + len;
     if (!pinmorph::fits(size, pos, 4)) break;
@@ -135,6 +145,9 @@ std::string read_pstr(std::span<const std::uint8_t> body, std::size_t& cursor) {
 pinmorph::Result<json> decode_component(std::string_view name,
                                         std::span<const std::uint8_t> data) {
   Component c = walk_records(data);
+  if (c.too_many_pins)
+    return pinmorph::Error("component " + std::string(name) + " has more than " +
+                           std::to_string(kMaxPins) + " pins");
   if (c.pins.empty()) return pinmorph::Error("no pins parsed from component " + std::string(name));
   json doc = json::object();
   doc["_source"] = "altium_schlib";
