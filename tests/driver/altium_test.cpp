@@ -114,13 +114,7 @@ TEST(AltiumProgram, ConvertsSchLibPcbLibAndIntLib) {
       {{"convert", "noext", "--name", "n"},
        ok_line("noext", "n.kicad_sym + n-symbol.svg + n.kicad_mod + n-footprint.svg")},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    auto run = run_program(c.args, dir.path);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, c.out);
-  }
+  for (const auto& c : cases) testsupport::expect_success(c.args, dir.path, c.out);
   // The files hold what the writers make of the reader's documents.
   std::string sch = schlib_file(), pcb = pcblib_file();
   auto sym_doc = altium_schlib::parse_altium_schlib_bytes(pinmorph::byte_span(sch));
@@ -155,13 +149,7 @@ TEST(AltiumProgram, FailuresAndNotes) {
        "ERROR: Altium import produced nothing: sym: no component storages found in SchLib; fp: no "
        "footprint storages found in PcbLib\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    auto run = run_program(c.args, dir.path);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, c.err);
-  }
+  for (const auto& c : cases) testsupport::expect_failure(c.args, dir.path, c.err);
 }
 
 TEST(AltiumProgram, FailedWriteEndsTheRunWithTheSystemError) {

@@ -61,13 +61,7 @@ TEST(Program, CommandWordsUsageAndVersion) {
       {{"convert", "--out-dir", "o", "--name"}, 1, "", "ERROR: convert needs a library file\n"},
   };
   TempDir dir;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    auto run = run_program(c.args, dir.path);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, c.err);
-  }
+  for (const auto& c : cases) testsupport::expect_run(c.args, dir.path, c.status, c.out, c.err);
 }
 
 TEST(Program, ErrorLines) {
@@ -90,13 +84,7 @@ TEST(Program, ErrorLines) {
        "ERROR: not an EAGLE/Fusion .lbr (no <eagle> root)\n"},
       {{"convert", "empty.lbr"}, "ERROR: EAGLE library had no <symbol> or <package> to convert\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    auto run = run_program(c.args, dir.path);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, c.err);
-  }
+  for (const auto& c : cases) testsupport::expect_failure(c.args, dir.path, c.err);
   // The converter failed before anything was created.
   EXPECT_FALSE(fs::exists(dir.path / "never"));
 }
@@ -150,13 +138,7 @@ TEST(Program, OptionScanningAndNaming) {
       {{"convert", "fp.lbr"}, "OK: fp.lbr (EAGLE/Fusion, native) " + kArrow +
                                   " fp.kicad_mod + fp-footprint.svg\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    auto run = run_program(c.args, dir.path);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, c.out);
-  }
+  for (const auto& c : cases) testsupport::expect_success(c.args, dir.path, c.out);
   EXPECT_TRUE(fs::exists(dir.path / "--name" / "a.kicad_mod"));
   EXPECT_TRUE(fs::exists(dir.path / "p" / "q" / "a.kicad_sym"));
   EXPECT_FALSE(fs::exists(dir.path / "b.kicad_sym"));
@@ -215,11 +197,7 @@ TEST(Program, AltiumDetectionAndReaderNotes) {
        "ERROR: reading missing.SchLib: No such file or directory (os error 2)\n", nullptr},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    auto run = run_program(c.args, dir.path);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, c.err);
+    testsupport::expect_failure(c.args, dir.path, c.err);
     // The output directory is created before any reader runs.
     if (c.created_dir) {
       EXPECT_TRUE(fs::is_directory(dir.path / c.created_dir));

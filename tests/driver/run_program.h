@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,29 @@ inline ProgramRun run_program(const std::vector<std::string>& args,
   std::filesystem::remove(out_file);
   std::filesystem::remove(err_file);
   return run;
+}
+
+// Runs the program and checks its exit status and both streams.
+inline void expect_run(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                       int status, const std::string& out, const std::string& err) {
+  SCOPED_TRACE(testing::PrintToString(args));
+  ProgramRun run = run_program(args, cwd);
+  EXPECT_EQ(run.status, status);
+  EXPECT_EQ(run.out, out);
+  EXPECT_EQ(run.err, err);
+}
+
+// Expects a successful run printing `out` and nothing on standard error.
+inline void expect_success(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                           const std::string& out) {
+  expect_run(args, cwd, 0, out, "");
+}
+
+// Expects a failed run printing the error line `err` and nothing on
+// standard output.
+inline void expect_failure(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                           const std::string& err) {
+  expect_run(args, cwd, 1, "", err);
 }
 
 // A fresh empty directory for one test, removed when it goes out of scope.
