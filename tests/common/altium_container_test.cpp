@@ -29,14 +29,6 @@ CfbImage small_image() {
 
 std::vector<std::uint8_t> small_library() { return small_image().bytes; }
 
-std::string read_path(const cfb::File& f, const std::string& path) {
-  auto s = cfb::open_stream(f, path);
-  if (!s) return "error: " + s.error().message();
-  auto d = cfb::read_stream(f, *s);
-  if (!d) return "error: " + d.error().message();
-  return *d;
-}
-
 TEST(AltiumContainer, RejectsWhatIsNotACompoundDocument) {
   const std::vector<std::string> inputs = {
       "",

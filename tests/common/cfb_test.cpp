@@ -24,15 +24,6 @@ std::string pattern(std::size_t n, unsigned seed) {
   return s;
 }
 
-// A stream's content, or "error: " and the message of the failing step.
-std::string read_path(const cfb::File& f, const std::string& path) {
-  auto s = cfb::open_stream(f, path);
-  if (!s) return "error: " + s.error().message();
-  auto d = cfb::read_stream(f, *s);
-  if (!d) return "error: " + d.error().message();
-  return *d;
-}
-
 // Names of the root's children in listing order, storages marked with "/".
 std::vector<std::string> listing(const cfb::File& f) {
   std::vector<std::string> out;

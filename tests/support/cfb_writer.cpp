@@ -333,4 +333,12 @@ std::uint32_t get_u32(const std::vector<std::uint8_t>& bytes, std::size_t pos) {
   return v;
 }
 
+std::string read_path(const pinmorph::cfb::File& file, const std::string& path) {
+  auto stream = pinmorph::cfb::open_stream(file, path);
+  if (!stream) return "error: " + stream.error().message();
+  auto data = pinmorph::cfb::read_stream(file, *stream);
+  if (!data) return "error: " + data.error().message();
+  return *data;
+}
+
 }  // namespace testsupport

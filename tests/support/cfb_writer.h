@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pinmorph/cfb.h"
+
 namespace testsupport {
 
 // A sibling tree over a storage's children, by index into `children`;
@@ -113,5 +115,9 @@ void put_u16(std::vector<std::uint8_t>& bytes, std::size_t pos, std::uint16_t va
 void put_u32(std::vector<std::uint8_t>& bytes, std::size_t pos, std::uint32_t value);
 void put_u64(std::vector<std::uint8_t>& bytes, std::size_t pos, std::uint64_t value);
 std::uint32_t get_u32(const std::vector<std::uint8_t>& bytes, std::size_t pos);
+
+// Reading back: the content of the stream at `path`, or "error: " and the
+// message of the step that failed.
+std::string read_path(const pinmorph::cfb::File& file, const std::string& path);
 
 }  // namespace testsupport
