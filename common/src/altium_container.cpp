@@ -29,13 +29,13 @@ Result<cfb::File> open_altium_container(std::span<const std::uint8_t> bytes,
   return file;
 }
 
-std::vector<std::string> altium_part_storages(const cfb::File& file) {
-  std::vector<std::string> out;
+std::vector<cfb::Entry> altium_part_storages(const cfb::File& file) {
+  std::vector<cfb::Entry> out;
   for (cfb::Entry& e : cfb::root_children(file)) {
     if (!e.is_storage || e.name == "Library" || e.name == "FileVersionInfo" ||
         (!e.name.empty() && e.name.front() == '\x01'))
       continue;
-    out.push_back(std::move(e.name));
+    out.push_back(std::move(e));
   }
   return out;
 }

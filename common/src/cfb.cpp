@@ -413,10 +413,38 @@ std::vector<Entry> root_children(const File& file) {
   for (std::uint32_t id : file.entries[0].children) {
     if (id >= file.entries.size()) continue;
     const DirEntry& e = file.entries[id];
-    out.push_back(Entry{e.name, e.type == kTypeStorage});
+    out.push_back(Entry{e.name, e.type == kTypeStorage, id});
   }
   return out;
 }
+
+namespace {
+
+// Looks up `name` among the children of `storage`; `walked` is the storage's
+// path, for messages, and gains the name.
+Result<std::uint32_t> find_child(const File& file, std::uint32_t storage, std::string_view name,
+                                 std::string& walked) {
+  const DirEntry& dir = file.entries[storage];
+  if (!dir.error.empty()) return Error(decode_utf8_lossy(walked) + ": " + dir.error);
+  walked += '/';
+  walked += name;
+  auto it = std::lower_bound(
+      dir.by_name.begin(), dir.by_name.end(), name, [&](std::uint32_t id, std::string_view p) {
+        return id < file.entries.size() && std::string_view(file.entries[id].name) < p;
+      });
+  if (it == dir.by_name.end() || *it >= file.entries.size() || file.entries[*it].name != name)
+    return Error("no such entry: " + decode_utf8_lossy(walked));
+  return *it;
+}
+
+Result<Stream> as_stream(const File& file, std::uint32_t id, const std::string& walked) {
+  const DirEntry& e = file.entries[id];
+  if (e.type != kTypeStream) return Error("not a stream: " + decode_utf8_lossy(walked));
+  if (!e.error.empty()) return Error(e.error);
+  return Stream{id};
+}
+
+}  // namespace
 
 Result<Stream> open_stream(const File& file, std::string_view path) {
   if (file.entries.empty()) return Error("no root storage");
@@ -425,29 +453,26 @@ Result<Stream> open_stream(const File& file, std::string_view path) {
   std::uint32_t cur = 0;
   std::string walked;  // the path up to the current storage, for messages
   for (;;) {
-    const DirEntry& storage = file.entries[cur];
-    if (!storage.error.empty()) return Error(decode_utf8_lossy(walked) + ": " + storage.error);
     std::size_t slash = rest.find('/');
-    std::string_view part = rest.substr(0, slash);
-    walked += '/';
-    walked += part;
-    auto it = std::lower_bound(
-        storage.by_name.begin(), storage.by_name.end(), part, [&](std::uint32_t id, std::string_view p) {
-          return id < file.entries.size() && std::string_view(file.entries[id].name) < p;
-        });
-    if (it == storage.by_name.end() || *it >= file.entries.size() ||
-        file.entries[*it].name != part)
-      return Error("no such entry: " + decode_utf8_lossy(walked));
-    const DirEntry& e = file.entries[*it];
-    if (slash == std::string_view::npos) {
-      if (e.type != kTypeStream) return Error("not a stream: " + decode_utf8_lossy(walked));
-      if (!e.error.empty()) return Error(e.error);
-      return Stream{*it};
-    }
-    if (e.type != kTypeStorage) return Error("not a storage: " + decode_utf8_lossy(walked));
-    cur = *it;
+    Result<std::uint32_t> id = find_child(file, cur, rest.substr(0, slash), walked);
+    if (!id) return std::move(id).error();
+    if (slash == std::string_view::npos) return as_stream(file, *id, walked);
+    if (file.entries[*id].type != kTypeStorage)
+      return Error("not a storage: " + decode_utf8_lossy(walked));
+    cur = *id;
     rest.remove_prefix(slash + 1);
   }
+}
+
+Result<Stream> open_child_stream(const File& file, std::uint32_t storage, std::string_view name) {
+  if (storage >= file.entries.size()) return no_entry(storage);
+  const DirEntry& dir = file.entries[storage];
+  if (!dir.listed || (dir.type != kTypeStorage && dir.type != kTypeRoot))
+    return Error("directory entry " + num(storage) + " is not a listed storage");
+  std::string walked = storage == 0 ? std::string() : "/" + dir.name;
+  Result<std::uint32_t> id = find_child(file, storage, name, walked);
+  if (!id) return std::move(id).error();
+  return as_stream(file, *id, walked);
 }
 
 Result<std::string> read_stream(const File& file, const Stream& stream) {

@@ -97,6 +97,12 @@ TEST(AltiumContainer, OpensInputsOfOneMiBOrMoreInPlace) {
   }
 }
 
+std::vector<std::string> part_names(const cfb::File& f) {
+  std::vector<std::string> names;
+  for (const cfb::Entry& e : pinmorph::altium_part_storages(f)) names.push_back(e.name);
+  return names;
+}
+
 TEST(AltiumContainer, PartStoragesSkipBookkeepingInListingOrder) {
   CfbImage img = build_cfb(cfb_storage(
       "Root Entry",
@@ -107,15 +113,14 @@ TEST(AltiumContainer, PartStoragesSkipBookkeepingInListingOrder) {
   std::vector<std::uint8_t> padded;
   auto f = pinmorph::open_altium_container(img.bytes, padded);
   ASSERT_TRUE(f);
-  EXPECT_EQ(pinmorph::altium_part_storages(*f),
-            (std::vector<std::string>{"", "R1", "RES", "\x02Two", "library"}));
+  EXPECT_EQ(part_names(*f), (std::vector<std::string>{"", "R1", "RES", "\x02Two", "library"}));
 
   // The stored tree decides, not the names.
   img = build_cfb(cfb_storage("Root Entry", {cfb_storage("RES", {}), cfb_storage("CAP", {})},
                               cfb_right_chain(2)));
   f = pinmorph::open_altium_container(img.bytes, padded);
   ASSERT_TRUE(f);
-  EXPECT_EQ(pinmorph::altium_part_storages(*f), (std::vector<std::string>{"RES", "CAP"}));
+  EXPECT_EQ(part_names(*f), (std::vector<std::string>{"RES", "CAP"}));
 }
 
 // --- Corpus of real libraries ---------------------------------------------
@@ -183,7 +188,7 @@ TEST(AltiumContainerCorpus, ListsAndReadsEveryLibrary) {
     std::vector<std::uint8_t> padded;
     auto f = pinmorph::open_altium_container(pinmorph::byte_span(*content), padded);
     ASSERT_TRUE(f) << f.error().message();
-    std::vector<std::string> parts = pinmorph::altium_part_storages(*f);
+    std::vector<std::string> parts = part_names(*f);
 
     const CorpusFile* expected = nullptr;
     for (const CorpusFile& c : kCorpus)

@@ -198,20 +198,21 @@ pinmorph::Result<json> parse_altium_pcblib_bytes(Bytes bytes) {
   pinmorph::Result<pinmorph::cfb::File> file = pinmorph::open_altium_container(bytes, padded);
   if (!file) return std::move(file).error();
 
-  const std::vector<std::string> names = pinmorph::altium_part_storages(*file);
-  if (names.empty()) return pinmorph::Error("no footprint storages found in PcbLib");
+  const std::vector<pinmorph::cfb::Entry> parts = pinmorph::altium_part_storages(*file);
+  if (parts.empty()) return pinmorph::Error("no footprint storages found in PcbLib");
 
   // One stream is held at a time; the compound-file reader gives every
-  // sector to one stream only, so the streams read add up to at most the
-  // file's size.
+  // sector to one stream only, and each storage is visited through its own
+  // directory entry (names may repeat), so the streams read add up to at
+  // most the file's size.
   std::vector<json> footprints;
-  for (const std::string& name : names) {
+  for (const pinmorph::cfb::Entry& part : parts) {
     pinmorph::Result<pinmorph::cfb::Stream> stream =
-        pinmorph::cfb::open_stream(*file, "/" + name + "/Data");
+        pinmorph::cfb::open_child_stream(*file, part.id, "Data");
     if (!stream) continue;
     pinmorph::Result<std::string> data = pinmorph::cfb::read_stream(*file, *stream);
     if (!data) continue;
-    footprints.push_back(decode_footprint(name, pinmorph::byte_span(*data)));
+    footprints.push_back(decode_footprint(part.name, pinmorph::byte_span(*data)));
   }
   if (footprints.empty()) return pinmorph::Error("no parseable footprints in PcbLib");
 

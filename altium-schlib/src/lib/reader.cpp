@@ -180,11 +180,11 @@ pinmorph::Result<json> parse_altium_schlib_bytes(std::span<const std::uint8_t> b
   pinmorph::Result<pinmorph::cfb::File> file = pinmorph::open_altium_container(bytes, padded);
   if (!file) return std::move(file).error();
   // Only the first component in the root's listing order is read.
-  std::vector<std::string> names = pinmorph::altium_part_storages(*file);
-  if (names.empty()) return pinmorph::Error("no component storages found in SchLib");
-  const std::string& name = names.front();
+  std::vector<pinmorph::cfb::Entry> parts = pinmorph::altium_part_storages(*file);
+  if (parts.empty()) return pinmorph::Error("no component storages found in SchLib");
+  const std::string& name = parts.front().name;
   pinmorph::Result<pinmorph::cfb::Stream> stream =
-      pinmorph::cfb::open_stream(*file, "/" + name + "/Data");
+      pinmorph::cfb::open_child_stream(*file, parts.front().id, "Data");
   if (!stream)
     return pinmorph::Error("open /" + name + "/Data: " + stream.error().alternate());
   pinmorph::Result<std::string> data = pinmorph::cfb::read_stream(*file, *stream);

@@ -3,7 +3,8 @@
 //
 //   std::vector<std::uint8_t> padded;
 //   Result<cfb::File> f = open_altium_container(bytes, padded);
-//   for (const std::string& name : altium_part_storages(*f)) ...
+//   for (const cfb::Entry& part : altium_part_storages(*f))
+//     cfb::open_child_stream(*f, part.id, "Data") ...
 #pragma once
 
 #include <cstdint>
@@ -24,9 +25,9 @@ namespace pinmorph {
 Result<cfb::File> open_altium_container(std::span<const std::uint8_t> bytes,
                                         std::vector<std::uint8_t>& padded);
 
-// The names of the root's children that hold one part each: storages not
-// named "Library" or "FileVersionInfo" and not starting with U+0001, in
-// listing order.
-std::vector<std::string> altium_part_storages(const cfb::File& file);
+// The root's children that hold one part each: storages not named
+// "Library" or "FileVersionInfo" and not starting with U+0001, in listing
+// order. Names may repeat; each entry's id tells its own storage.
+std::vector<cfb::Entry> altium_part_storages(const cfb::File& file);
 
 }  // namespace pinmorph

@@ -31,6 +31,7 @@ namespace pinmorph::cfb {
 struct Entry {
   std::string name;  // decoded from UTF-16 (lossy)
   bool is_storage = false;
+  std::uint32_t id = 0;  // the directory entry, for lookups below a storage
 };
 
 // An open stream: the directory entry it was found at.
@@ -82,6 +83,11 @@ std::vector<Entry> root_children(const File& file);
 // Finds the stream at an absolute path such as "/NAME/Data": the path is
 // split on "/" and each part must equal an entry's decoded name exactly.
 Result<Stream> open_stream(const File& file, std::string_view path);
+
+// Finds the stream `name` among the children of the storage at directory
+// entry `storage` (an id from root_children). Storages with equal names are
+// told apart this way; messages name the stream as "/STORAGE/NAME".
+Result<Stream> open_child_stream(const File& file, std::uint32_t storage, std::string_view name);
 
 // Reads a whole stream.
 Result<std::string> read_stream(const File& file, const Stream& stream);

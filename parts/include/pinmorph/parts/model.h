@@ -1,0 +1,367 @@
+// The neutral part model: what a library holds once read, whatever its
+// source format. Readers (EAGLE, Altium SchLib, PcbLib) fill it; the KiCad
+// writers, the report and the preview renderer work from it alone.
+//
+// Conventions, for every reader and writer:
+// - Lengths are millimetres; the y axis points up (as in EAGLE and Altium).
+// - Angles are degrees, counter-clockwise positive.
+// - Texts are UTF-8 as the user wrote them: no escaping of any output format.
+// - Nothing here refers to a source format or to KiCad's text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace pinmorph::parts {
+
+struct Point {
+  double x = 0;
+  double y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+// --- Layers ----------------------------------------------------------------
+
+// What a footprint item is drawn on, by the role the layer plays. Symbols
+// ignore layers.
+enum class Layer : std::uint8_t {
+  CopperTop,
+  CopperBottom,
+  SilkTop,          // silkscreen (legend), including name and value texts
+  SilkBottom,
+  FabTop,           // fabrication / assembly / documentation drawing
+  FabBottom,
+  CourtyardTop,
+  CourtyardBottom,
+  MaskTop,          // solder mask openings
+  MaskBottom,
+  PasteTop,         // solder paste (cream)
+  PasteBottom,
+  GlueTop,          // adhesive
+  GlueBottom,
+  Outline,          // board outline, milling, cut-outs
+  Margin,
+  Drawings,         // general user drawings
+  Comments,
+  Eco1,
+  Eco2,
+  User1,            // numbered user layers, for source layers without a role
+  User2,
+  User3,
+  User4,
+  User5,
+  User6,
+  User7,
+  User8,
+  User9,
+};
+
+// --- Texts -----------------------------------------------------------------
+
+enum class HAlign : std::uint8_t { Left, Center, Right };
+enum class VAlign : std::uint8_t { Bottom, Center, Top };
+
+struct TextStyle {
+  double size = 1.27;      // character height
+  double thickness = 0;    // stroke width; 0 = the writer's default for the size
+  double rotation = 0;
+  bool mirrored = false;   // read from the other side of the board
+  bool bold = false;
+  bool italic = false;
+  HAlign h_align = HAlign::Center;
+  VAlign v_align = VAlign::Center;
+};
+
+// A span of a text drawn with a bar over it (an active-low signal), as
+// byte offsets [begin, end) into the text.
+struct Overbar {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  friend bool operator==(const Overbar&, const Overbar&) = default;
+};
+
+struct Text {
+  std::string text;
+  std::vector<Overbar> overbars;
+  Point at;  // the anchor the alignment refers to
+  Layer layer = Layer::SilkTop;
+  TextStyle style;
+};
+
+// A named value of a part (Reference, Value, Description, a user
+// parameter...), with where and how it shows when it is visible.
+struct Field {
+  std::string name;
+  std::string value;
+  bool visible = false;
+  Point at;
+  Layer layer = Layer::FabTop;
+  TextStyle style;
+};
+
+// --- Graphics --------------------------------------------------------------
+
+struct Line {
+  Point start, end;
+};
+
+// An arc from `start` to `end`, turning `sweep` degrees about its centre
+// (positive counter-clockwise, never 0 and at most 360 in magnitude).
+struct Arc {
+  Point start, end;
+  double sweep = 90;
+};
+
+struct Circle {
+  Point center;
+  double radius = 0;
+};
+
+// An axis-parallel rectangle given by two opposite corners. Rotated
+// rectangles are polygons.
+struct Rect {
+  Point a, b;
+  double corner_radius = 0;  // rounded corners, 0 for sharp ones
+};
+
+// A polygon vertex. `curve` is the sweep in degrees of the arc from this
+// vertex to the next (0 for a straight edge), as for Arc.
+struct Vertex {
+  Point at;
+  double curve = 0;
+};
+
+// A closed outline (or, with `closed` false, a polyline).
+struct Polygon {
+  std::vector<Vertex> vertices;
+  bool closed = true;
+};
+
+// A cubic Bézier curve.
+struct Bezier {
+  Point p0, p1, p2, p3;
+};
+
+// An ellipse (or its arc) with axes along x and y: from `start_angle`
+// through `sweep` degrees; a whole ellipse has sweep 360.
+struct Ellipse {
+  Point center;
+  double radius_x = 0, radius_y = 0;
+  double start_angle = 0, sweep = 360;
+};
+
+enum class Fill : std::uint8_t {
+  None,
+  Solid,       // filled with the outline's colour
+  Background,  // filled with the body colour (symbols)
+};
+
+struct Graphic {
+  std::variant<Line, Arc, Circle, Rect, Polygon, Bezier, Ellipse> shape;
+  double width = 0;  // stroke width; 0 = thinnest / default
+  Fill fill = Fill::None;
+  Layer layer = Layer::SilkTop;
+};
+
+// --- Footprints ------------------------------------------------------------
+
+enum class PadType : std::uint8_t {
+  Smd,              // copper on one side
+  ThroughHole,      // plated hole, copper on all layers
+  NonPlatedHole,    // mechanical hole, no copper
+};
+
+enum class PadShape : std::uint8_t {
+  Circle,
+  Oval,        // stadium: a rectangle with round ends on the shorter sides
+  Rect,
+  RoundRect,   // corners rounded by corner_ratio
+  Octagon,     // a rectangle with its four corners cut at 45 degrees
+  Custom,      // the outline in `outline`
+};
+
+struct Drill {
+  double width = 0;    // a round hole when width == height, else a slot
+  double height = 0;
+  bool square = false; // the source asked for a square hole
+};
+
+struct Pad {
+  std::string number;  // the pad's name, as connected to pins
+  PadType type = PadType::Smd;
+  PadShape shape = PadShape::Rect;
+  Point at;            // the pad's anchor; the hole's centre when it has one
+  double rotation = 0;
+  double width = 0;    // before rotation
+  double height = 0;
+  double corner_ratio = 0;  // RoundRect: corner radius / smaller side, up to 0.5
+  double chamfer_ratio = 0; // Octagon: corner cut / smaller side; 0 = regular octagon
+  Polygon outline;     // Custom: relative to `at`, before rotation
+  Point shape_offset;  // the copper shape's centre relative to `at`, before rotation
+  std::optional<Drill> drill;
+  bool bottom = false; // Smd: on the bottom side instead of the top
+  bool mask = true;    // solder-mask opening
+  bool paste = true;   // paste (Smd only)
+  std::optional<double> mask_margin;   // mask expansion beyond the copper
+  std::optional<double> paste_margin;  // paste expansion (negative shrinks)
+  bool thermals = true;  // thermal relief when joined to a copper pour
+};
+
+// An area where copper or parts may not go.
+struct Keepout {
+  Polygon outline;
+  bool top = true, bottom = true;  // sides it applies to
+  bool no_tracks = true;
+  bool no_vias = true;
+  bool no_pads = false;
+  bool no_pour = true;
+  bool no_footprints = false;
+};
+
+// What was not converted, or converted only approximately, and why.
+struct Note {
+  std::string item;    // the source item, as a person would find it: "<frame> at (1, 2)"
+  std::string reason;  // why it is missing or approximated
+  bool approximated = false;  // converted, but not exactly (else left out)
+};
+
+// Per part: what the source held, by kind of source element, and notes.
+struct PartLog {
+  std::map<std::string, std::size_t> source_items;
+  std::vector<Note> notes;
+};
+
+struct Footprint {
+  std::string source_name;  // the name in the source library
+  std::string name;         // the output name: safe, unique (set by assign_names)
+  std::string description;  // plain text
+  std::string keywords;
+  std::optional<double> height;  // the part's height above the board
+  Field reference{.name = "Reference", .value = "", .visible = true, .at = {},
+                  .layer = Layer::SilkTop, .style = {}};
+  Field value{.name = "Value", .value = "", .visible = true, .at = {}, .layer = Layer::FabTop,
+              .style = {}};
+  std::vector<Field> fields;  // further properties
+  std::vector<Pad> pads;
+  std::vector<Graphic> graphics;
+  std::vector<Text> texts;
+  std::vector<Keepout> keepouts;
+  PartLog log;
+};
+
+// --- Symbols ---------------------------------------------------------------
+
+enum class PinType : std::uint8_t {
+  Input,
+  Output,
+  Bidirectional,
+  TriState,
+  Passive,
+  Free,           // not internally connected
+  Unspecified,
+  PowerIn,
+  PowerOut,
+  OpenCollector,
+  OpenEmitter,
+  NoConnect,
+};
+
+enum class PinShape : std::uint8_t {
+  Line,
+  Inverted,       // a dot (bubble) at the body
+  Clock,
+  InvertedClock,
+  InputLow,
+  ClockLow,
+  OutputLow,
+  FallingEdgeClock,
+  NonLogic,
+};
+
+struct Pin {
+  std::string name;
+  std::vector<Overbar> name_overbars;
+  std::string number;
+  Point at;             // the connection point (the outer end)
+  double angle = 0;     // direction from `at` towards the body: 0 = to the right
+  double length = 2.54;
+  PinType type = PinType::Passive;
+  PinShape shape = PinShape::Line;
+  bool visible = true;         // false: a hidden pin
+  bool name_visible = true;
+  bool number_visible = true;
+  int unit = 1;        // 1-based; 0 = common to every unit
+  int body_style = 1;  // 1 normal, 2 alternate; 0 = both
+};
+
+struct SymbolGraphic {
+  Graphic graphic;
+  int unit = 1;        // as for Pin
+  int body_style = 1;
+};
+
+struct SymbolText {
+  Text text;
+  int unit = 1;
+  int body_style = 1;
+};
+
+// Where the symbol's footprint is: in the footprints of the same Library
+// (EAGLE, IntLib), or a name in some other library.
+struct FootprintLink {
+  std::string name;     // the footprint's source name ("" when none)
+  std::string library;  // another library's name; "" when unknown
+  bool internal = false;  // names a Footprint of this Library (by source_name)
+};
+
+struct Symbol {
+  std::string source_name;  // as the source names the part
+  std::string name;         // the output name: unique (set by assign_names)
+  std::string description;  // plain text
+  std::string keywords;
+  std::string datasheet;
+  // The reference's value is the designator prefix ("U", "R").
+  Field reference{.name = "Reference", .value = "U", .visible = true, .at = {},
+                  .layer = Layer::FabTop, .style = {}};
+  Field value{.name = "Value", .value = "", .visible = true, .at = {}, .layer = Layer::FabTop,
+              .style = {}};
+  FootprintLink footprint;
+  std::vector<Field> fields;  // further properties (technology attributes, parameters)
+  int unit_count = 1;
+  std::vector<std::string> unit_names;  // per unit, may be empty
+  bool units_interchangeable = false;
+  bool has_alternate_body_style = false;
+  bool power = false;  // a power symbol (global net label)
+  bool pin_names_visible = true;    // for the whole symbol
+  bool pin_numbers_visible = true;
+  double pin_name_offset = 0.508;   // names inside the body, this far from its edge; 0 = outside
+  std::vector<Pin> pins;
+  std::vector<SymbolGraphic> graphics;
+  std::vector<SymbolText> texts;
+  PartLog log;
+};
+
+// --- Libraries -------------------------------------------------------------
+
+// A part that could not be converted at all.
+struct Failure {
+  std::string kind;         // "footprint" or "symbol"
+  std::string source_name;
+  std::string reason;
+};
+
+struct Library {
+  std::string format;  // the source format, for the report ("EAGLE 9.6.2", "Altium SchLib")
+  std::vector<Footprint> footprints;
+  std::vector<Symbol> symbols;
+  std::vector<Failure> failures;
+  std::vector<Note> notes;  // library-wide: unknown elements, layers left out
+  std::map<std::string, std::size_t> source_items;  // library-wide counts by kind
+};
+
+}  // namespace pinmorph::parts

@@ -1,0 +1,100 @@
+#include "pinmorph/parts/names.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace pinmorph::parts;
+
+Footprint footprint(std::string name) {
+  Footprint fp;
+  fp.source_name = std::move(name);
+  return fp;
+}
+
+Symbol symbol(std::string name, std::string package) {
+  Symbol s;
+  s.source_name = std::move(name);
+  s.footprint = {.name = std::move(package), .library = "", .internal = true};
+  return s;
+}
+
+TEST(Names, FootprintNamesAreSafeUniqueFileNames) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"SOT-23", "SOT-23"},
+      {"a/b\\c:d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j"},
+      {"tab\there", "tab_here"},
+      {"..", "._"},
+      {".", "_"},
+      {"", "_"},
+      {"name. ", "name._"},
+      {"\xC3\xA4\xC3\xB6", "\xC3\xA4\xC3\xB6"},
+      {std::string(300, 'x'), std::string(200, 'x')},
+  };
+  for (const auto& [source, expected] : cases) {
+    Library lib;
+    lib.footprints.push_back(footprint(source));
+    assign_names(lib, "lib");
+    EXPECT_EQ(lib.footprints[0].name, expected) << source;
+  }
+  // A cut never splits a multi-byte character.
+  Library lib;
+  lib.footprints.push_back(footprint("x" + std::string(150, '\xC3') + std::string(150, '\xA4')));
+  std::string in;
+  for (int i = 0; i < 150; ++i) in += "\xC3\xA4";
+  lib.footprints[0].source_name = "x" + in;
+  assign_names(lib, "lib");
+  EXPECT_EQ(lib.footprints[0].name, "x" + in.substr(0, 198));
+}
+
+TEST(Names, ClashesGetNumberedWithoutRegardToCase) {
+  Library lib;
+  for (const char* n : {"DIP8", "dip8", "DIP8", "DIP8_2", "a/b", "a:b"})
+    lib.footprints.push_back(footprint(n));
+  lib.symbols.push_back(symbol("R", ""));
+  lib.symbols.push_back(symbol("r", ""));
+  lib.symbols.push_back(symbol("A:B", ""));
+  std::vector<NameMapping> changed = assign_names(lib, "lib");
+
+  std::vector<std::string> names;
+  for (const Footprint& fp : lib.footprints) names.push_back(fp.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"DIP8", "dip8_2", "DIP8_3", "DIP8_2_2", "a_b",
+                                             "a_b_2"}));
+  EXPECT_EQ(lib.symbols[0].name, "R");
+  EXPECT_EQ(lib.symbols[1].name, "r_2");
+  EXPECT_EQ(lib.symbols[2].name, "A_B");
+
+  ASSERT_EQ(changed.size(), 7u);
+  EXPECT_EQ(changed[0].kind, "footprint");
+  EXPECT_EQ(changed[0].source, "dip8");
+  EXPECT_EQ(changed[0].output, "dip8_2");
+  EXPECT_EQ(changed[6].kind, "symbol");
+  EXPECT_EQ(changed[6].output, "A_B");
+}
+
+TEST(Names, InternalLinksFollowTheFootprintsNewNames) {
+  Library lib;
+  lib.footprints.push_back(footprint("SO8"));
+  lib.footprints.push_back(footprint("so8"));
+  lib.footprints.push_back(footprint("a/b"));
+  lib.symbols.push_back(symbol("U1", "so8"));
+  lib.symbols.push_back(symbol("U2", "a/b"));
+  lib.symbols.push_back(symbol("U3", "missing/one"));
+  lib.symbols.push_back(symbol("U4", ""));
+  Symbol external = symbol("U5", "R0603");
+  external.footprint.internal = false;
+  external.footprint.library = "Resistors";
+  lib.symbols.push_back(external);
+  assign_names(lib, "mylib");
+
+  EXPECT_EQ(lib.symbols[0].footprint.name, "so8_2");
+  EXPECT_EQ(lib.symbols[0].footprint.library, "mylib");
+  EXPECT_EQ(lib.symbols[1].footprint.name, "a_b");
+  EXPECT_EQ(lib.symbols[2].footprint.name, "missing_one");
+  EXPECT_EQ(lib.symbols[3].footprint.name, "");
+  EXPECT_EQ(lib.symbols[3].footprint.library, "");
+  EXPECT_EQ(lib.symbols[4].footprint.name, "R0603");
+  EXPECT_EQ(lib.symbols[4].footprint.library, "Resistors");
+}
+
+}  // namespace
