@@ -292,9 +292,7 @@ struct Pin {
   double length = 2.54;
   PinType type = PinType::Passive;
   PinShape shape = PinShape::Line;
-  bool visible = true;         // false: a hidden pin
-  bool name_visible = true;
-  bool number_visible = true;
+  bool visible = true;  // false: a hidden pin
   int unit = 1;        // 1-based; 0 = common to every unit
   int body_style = 1;  // 1 normal, 2 alternate; 0 = both
 };
@@ -337,7 +335,9 @@ struct Symbol {
   bool units_interchangeable = false;
   bool has_alternate_body_style = false;
   bool power = false;  // a power symbol (global net label)
-  bool pin_names_visible = true;    // for the whole symbol
+  // Pin names and numbers show or hide for the whole symbol; a reader whose
+  // source decides per pin picks what most pins say and notes the others.
+  bool pin_names_visible = true;
   bool pin_numbers_visible = true;
   double pin_name_offset = 0.508;   // names inside the body, this far from its edge; 0 = outside
   std::vector<Pin> pins;
