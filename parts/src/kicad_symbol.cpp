@@ -3,7 +3,7 @@
 // body style is a sub-symbol "NAME_<unit>_<style>", 0 standing for all.
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <set>
 #include <utility>
 #include <variant>
 
@@ -201,24 +201,71 @@ void append_pin(std::string& out, const Pin& pin) {
          kDefaultFont, ")))\n");
 }
 
-// The items of one symbol by (unit, body style), 0 meaning all.
-using Bodies = std::map<std::pair<int, int>, std::string>;
+// Which sub-symbol an item goes in: (unit, body style), 0 meaning all.
+using BodyKey = std::pair<int, int>;
 
-std::string& body(Bodies& bodies, int unit, int style) {
-  return bodies[{std::max(unit, 0), std::clamp(style, 0, 2)}];
+BodyKey body_key(int unit, int style) { return {std::max(unit, 0), std::clamp(style, 0, 2)}; }
+
+// One item of a symbol's drawing, found by kind and index.
+struct BodyItem {
+  BodyKey key;
+  enum Kind { kGraphic, kText, kPin } kind;
+  std::size_t index;
+};
+
+// The items in sub-symbol order; within one, graphics, texts and pins in
+// the model's order.
+std::vector<BodyItem> body_items(const Symbol& sym) {
+  std::vector<BodyItem> items;
+  items.reserve(sym.graphics.size() + sym.texts.size() + sym.pins.size());
+  for (std::size_t i = 0; i < sym.graphics.size(); ++i)
+    items.push_back({body_key(sym.graphics[i].unit, sym.graphics[i].body_style),
+                     BodyItem::kGraphic, i});
+  for (std::size_t i = 0; i < sym.texts.size(); ++i)
+    items.push_back({body_key(sym.texts[i].unit, sym.texts[i].body_style), BodyItem::kText, i});
+  for (std::size_t i = 0; i < sym.pins.size(); ++i)
+    items.push_back({body_key(sym.pins[i].unit, sym.pins[i].body_style), BodyItem::kPin, i});
+  std::stable_sort(items.begin(), items.end(),
+                   [](const BodyItem& a, const BodyItem& b) { return a.key < b.key; });
+  return items;
 }
 
-Bodies bodies_of(const Symbol& sym) {
-  Bodies bodies;
-  // Every unit gets its sub-symbol, also one with nothing drawn: KiCad
-  // counts the units by them.
+void append_item(std::string& out, const Symbol& sym, const BodyItem& item) {
+  switch (item.kind) {
+    case BodyItem::kGraphic: return append_graphic(out, sym.graphics[item.index].graphic);
+    case BodyItem::kText: return append_text(out, sym.texts[item.index].text);
+    case BodyItem::kPin: return append_pin(out, sym.pins[item.index]);
+  }
+}
+
+// The sub-symbols: every unit has one, also a unit with nothing drawn
+// (KiCad counts the units by them), and so has every (unit, style) drawn.
+void append_bodies(std::string& out, const Symbol& sym) {
+  const std::vector<BodyItem> items = body_items(sym);
+  std::set<BodyKey> keys;
   const int units = std::clamp(sym.unit_count, 1, kMaxEmptyUnits);
-  for (int unit = 1; unit <= units; ++unit) body(bodies, unit, 1);
-  for (const SymbolGraphic& g : sym.graphics)
-    append_graphic(body(bodies, g.unit, g.body_style), g.graphic);
-  for (const SymbolText& t : sym.texts) append_text(body(bodies, t.unit, t.body_style), t.text);
-  for (const Pin& pin : sym.pins) append_pin(body(bodies, pin.unit, pin.body_style), pin);
-  return bodies;
+  for (int unit = 1; unit <= units; ++unit) keys.insert({unit, 1});
+  for (const BodyItem& item : items) keys.insert(item.key);
+
+  const std::string quoted_prefix = kicad_quoted(sym.name + "_");
+  // The name's closing quote moves behind the unit and style.
+  const std::string_view prefix = std::string_view(quoted_prefix).substr(0, quoted_prefix.size() - 1);
+  auto next = items.begin();
+  for (const auto& [unit, style] : keys) {
+    append(out, "\t\t(symbol ", prefix, std::to_string(unit), "_", std::to_string(style), "\"");
+    const bool named = style == 1 && unit >= 1 &&
+                       static_cast<std::size_t>(unit) <= sym.unit_names.size() &&
+                       !sym.unit_names[unit - 1].empty();
+    if (named) append(out, " (unit_name ", kicad_quoted(sym.unit_names[unit - 1]), ")");
+    if (next == items.end() || next->key != BodyKey{unit, style}) {
+      out += ")\n";
+      continue;
+    }
+    out += "\n";
+    for (; next != items.end() && next->key == BodyKey{unit, style}; ++next)
+      append_item(out, sym, *next);
+    out += "\t\t)\n";
+  }
 }
 
 void append_symbol(std::string& out, const Symbol& sym) {
@@ -248,22 +295,7 @@ void append_symbol(std::string& out, const Symbol& sym) {
   for (std::size_t i = 0; i < sym.fields.size(); ++i)
     append_property(out, names[i], sym.fields[i].value, sym.fields[i]);
 
-  const std::string quoted_prefix = kicad_quoted(sym.name + "_");
-  for (const auto& [key, items] : bodies_of(sym)) {
-    const auto [unit, style] = key;
-    // The name's closing quote moves behind the unit and style.
-    append(out, "\t\t(symbol ", std::string_view(quoted_prefix).substr(0, quoted_prefix.size() - 1),
-           std::to_string(unit), "_", std::to_string(style), "\"");
-    const bool named = style == 1 && unit >= 1 &&
-                       static_cast<std::size_t>(unit) <= sym.unit_names.size() &&
-                       !sym.unit_names[unit - 1].empty();
-    if (named) append(out, " (unit_name ", kicad_quoted(sym.unit_names[unit - 1]), ")");
-    if (items.empty()) {
-      out += ")\n";
-    } else {
-      append(out, "\n", items, "\t\t)\n");
-    }
-  }
+  append_bodies(out, sym);
   out += "\t\t(embedded_fonts no)\n\t)\n";
 }
 
