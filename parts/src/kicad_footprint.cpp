@@ -1,5 +1,6 @@
 // The KiCad 9 footprint file (.kicad_mod) of a model footprint: one item a
 // line, in the model's order: properties, graphics, texts, pads, keepouts.
+#include <cmath>
 #include <optional>
 #include <variant>
 
@@ -104,7 +105,9 @@ void append_polygon(std::string& out, const Polygon& polygon, const Graphic& g) 
   if (polygon.vertices.size() >= 2) append_poly(out, polygon, g);
 }
 
-Polygon open_polyline(const std::vector<Point>& points, bool closed) {
+// The polygon (or polyline) through `points`. For a closed one the points
+// end with the first one again, which the polygon does not repeat.
+Polygon polygon_through(const std::vector<Point>& points, bool closed) {
   Polygon polygon;
   polygon.closed = closed;
   for (Point p : points) polygon.vertices.push_back({p, 0});
@@ -119,7 +122,7 @@ void append_ellipse(std::string& out, const Ellipse& e, const Graphic& g) {
     const Point start = rotate({e.center.x + e.radius_x, e.center.y}, e.center, e.start_angle);
     return append_arc(out, start, rotate(start, e.center, e.sweep), e.sweep, g);
   }
-  append_polygon(out, open_polyline(ellipse_points(e, kStepDegrees), whole), g);
+  append_polygon(out, polygon_through(ellipse_points(e, kStepDegrees), whole), g);
 }
 
 void append_graphic(std::string& out, const Graphic& g) {
