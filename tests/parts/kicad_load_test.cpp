@@ -14,6 +14,7 @@
 
 #include "every_item.h"
 #include "pinmorph/parts/kicad.h"
+#include "pinmorph/parts/names.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TEST_F(KicadLoad, SymbolLibraryWithEveryItem) {
   Library lib;
   lib.symbols.push_back(parts_fixture::every_item_symbol());
   Symbol power;
-  power.name = "GND";
+  power.source_name = "GND";
   power.power = true;
   power.reference.value = "#PWR";
   power.pin_names_visible = false;
@@ -126,6 +127,10 @@ TEST_F(KicadLoad, SymbolLibraryWithEveryItem) {
                         .angle = 90, .length = 0, .type = PinType::PowerIn,
                         .shape = PinShape::Line, .visible = false, .unit = 1, .body_style = 1});
   lib.symbols.push_back(power);
+  Symbol odd = parts_fixture::every_item_symbol();
+  odd.source_name = "odd \"name\" <1\\2>";
+  lib.symbols.push_back(odd);
+  assign_names(lib, "lib");
   const std::string written = kicad_symbol_library(lib);
   const fs::path file = dir_ / "in.kicad_sym";
   write(file, written);
