@@ -108,7 +108,7 @@ pinmorph::Result<pinmorph::parts::Footprint> read_footprint(const FootprintStrea
   fp.value.value = fp.source_name;
 
   FootprintContext ctx{.fp = fp, .wide_texts = wide, .model_names = model_names,
-                       .left_out_by_layer = {}};
+                       .left_out_by_layer = {}, .via_pads = {}};
   std::size_t pos = head->records_at;
   while (pos < streams.data.size()) {
     const std::optional<Record> rec = next_record(streams.data, pos, error);
@@ -119,6 +119,7 @@ pinmorph::Result<pinmorph::parts::Footprint> read_footprint(const FootprintStrea
     }
     read_record(*rec, ctx);
   }
+  number_vias(ctx);
   for (const auto& [what, count] : ctx.left_out_by_layer)
     ctx.note(std::to_string(count) + " " + what.first + (count == 1 ? "" : "s") + " on " +
                  what.second,

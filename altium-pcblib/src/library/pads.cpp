@@ -253,7 +253,8 @@ void read_via(const Record& rec, FootprintContext& ctx) {
   pad.drill = pinmorph::parts::Drill{.width = hole, .height = hole, .square = false};
   const std::uint16_t flags = get<std::uint16_t>(g, 1);
   pad.mask = (flags & (flag::kTentTop | flag::kTentBottom)) == 0;
-  std::string reason = "footprints hold no vias: made an unnumbered plated hole";
+  std::string reason =
+      "footprints hold no vias: made a plated hole, numbered as the pad it sits in, if any";
   if (g.size() >= 31) {
     const std::uint8_t from = g[29], to = g[30];
     if (!(from == altium_layer::kTop && to == altium_layer::kBottom) &&
@@ -262,7 +263,28 @@ void read_via(const Record& rec, FootprintContext& ctx) {
                 altium_layer_name(to) + ")";
   }
   ctx.note(item, reason, true);
+  ctx.via_pads.push_back(ctx.fp.pads.size());
   ctx.fp.pads.push_back(std::move(pad));
+}
+
+void number_vias(FootprintContext& ctx) {
+  std::vector<pinmorph::parts::Pad>& pads = ctx.fp.pads;
+  std::vector<bool> is_via(pads.size(), false);
+  for (std::size_t i : ctx.via_pads) is_via[i] = true;
+  for (std::size_t v : ctx.via_pads) {
+    for (std::size_t i = 0; i < pads.size(); ++i) {
+      const Pad& p = pads[i];
+      if (is_via[i] || p.number.empty() || p.type == PadType::NonPlatedHole) continue;
+      // The via's centre in the pad's own frame, against its copper box.
+      pinmorph::parts::Point d{pads[v].at.x - p.at.x, pads[v].at.y - p.at.y};
+      d = rotated(d, -p.rotation);
+      d = {d.x - p.shape_offset.x, d.y - p.shape_offset.y};
+      if (std::fabs(d.x) <= p.width / 2 && std::fabs(d.y) <= p.height / 2) {
+        pads[v].number = p.number;
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace altium_pcblib::library

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "pinmorph/parts/model.h"
 #include "records.h"
@@ -28,6 +29,8 @@ struct FootprintContext {
   // Items left out because their layer has no counterpart, by kind and
   // layer name.
   std::map<std::pair<std::string, std::string>, std::size_t> left_out_by_layer;
+  // Indexes into fp.pads of the pads made from vias.
+  std::vector<std::size_t> via_pads;
   bool has_reference = false;
   bool has_value = false;
 
@@ -52,5 +55,9 @@ void read_fill(const Record& rec, FootprintContext& ctx);
 void read_region(const Record& rec, FootprintContext& ctx);
 void read_text(const Record& rec, FootprintContext& ctx);
 void read_body(const Record& rec, FootprintContext& ctx);
+
+// Gives each via inside a numbered pad's copper that pad's number, so that
+// it joins the pad's net instead of shorting it as a pad of its own.
+void number_vias(FootprintContext& ctx);
 
 }  // namespace altium_pcblib::library

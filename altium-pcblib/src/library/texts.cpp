@@ -153,8 +153,13 @@ void read_body(const Record& rec, FootprintContext& ctx) {
   }
   const std::string embedded =
       pinmorph::ascii_lower(param(params, "MODEL.EMBED")) == "true" ? " (embedded)" : "";
-  const std::string model = name.empty() ? "without a model name" : "\"" + name + "\"";
-  ctx.note("3d body " + model + embedded, "3D bodies are not converted", false);
+  std::string item = "3d body \"" + name + "\"" + embedded;
+  if (name.empty()) {
+    item = param(params, "MODEL.MODELTYPE") == "0" ? "extruded 3d body" : "3d body without a model name";
+    if (std::optional<double> h = parse_length(param(params, "OVERALLHEIGHT")))
+      item += ", " + pinmorph::shortest(std::round(*h * 1e3) / 1e3) + " mm high";
+  }
+  ctx.note(item, "3D bodies are not converted", false);
 }
 
 }  // namespace altium_pcblib::library
