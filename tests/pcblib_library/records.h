@@ -70,6 +70,18 @@ struct PadSpec {
   std::int32_t offset_x = 0, offset_y = 0;
 };
 
+// A pad on `layer` of `shape`, w x h, with a hole when `hole` > 0.
+inline PadSpec spec(std::uint8_t layer, std::uint8_t shape, std::int32_t w, std::int32_t h,
+             std::int32_t hole = 0) {
+  PadSpec s;
+  s.layer = layer;
+  s.shape = shape;
+  s.width = w;
+  s.height = h;
+  s.hole = hole;
+  return s;
+}
+
 inline Bytes pad(const PadSpec& s) {
   Bytes g = header_block(171, s.layer, s.flags);
   set_i32(g, 13, s.x);
