@@ -152,6 +152,21 @@ TEST(Texts, SpecialTextsFillTheFieldsAndOthersStay) {
   EXPECT_TRUE(has_note(fp, ".DESIGNATOR text", "further copy is left out")) << notes_of(fp);
 }
 
+TEST(Texts, FieldsWithoutSourceTextsGoAboveAndBelow) {
+  PadSpec p = spec(1, 2, 2 * kMm, 2 * kMm);
+  p.x = 4 * kMm;
+  const Footprint fp = read({pad(p), track(33, 0, 0, 0, 3 * kMm, 0)});
+  EXPECT_NEAR(fp.reference.at.x, 2.5, 1e-5);  // centred over pad and track
+  EXPECT_NEAR(fp.reference.at.y, 3 + fp.reference.style.size, 1e-5);
+  EXPECT_NEAR(fp.value.at.x, 2.5, 1e-5);
+  EXPECT_NEAR(fp.value.at.y, -1 - fp.value.style.size, 1e-5);
+
+  // A designator text keeps its place; only the value moves.
+  const Footprint placed = read({pad(p), text({.text = ".Designator", .x = kMm})});
+  EXPECT_NEAR(placed.reference.at.x, 1, 1e-5);
+  EXPECT_NEAR(placed.value.at.y, -1 - placed.value.style.size, 1e-5);
+}
+
 TEST(Texts, SilkscreenDesignatorWinsOverAnEarlierOne) {
   TextSpec fab{.text = ".Designator", .layer = 67};
   TextSpec silk{.text = ".Designator", .layer = 33, .x = kMm};

@@ -4,6 +4,7 @@
 #include "footprint.h"
 
 #include <algorithm>
+#include <variant>
 
 #include "pinmorph/numbers.h"
 #include "pinmorph/text.h"
@@ -56,6 +57,41 @@ std::string decode_code_units(std::string_view list) {
     append_utf8(out, u);
   }
   return out;
+}
+
+// Grows [lo, hi] to take in `p`.
+void take_in(pinmorph::parts::Point& lo, pinmorph::parts::Point& hi, pinmorph::parts::Point p,
+             double margin) {
+  lo = {std::min(lo.x, p.x - margin), std::min(lo.y, p.y - margin)};
+  hi = {std::max(hi.x, p.x + margin), std::max(hi.y, p.y + margin)};
+}
+
+// Fields the source does not place go above (reference) and below (value)
+// the pads and drawings, centred, so that they cover neither.
+void place_unplaced_fields(FootprintContext& ctx) {
+  if (ctx.has_reference && ctx.has_value) return;
+  pinmorph::parts::Footprint& fp = ctx.fp;
+  pinmorph::parts::Point lo{0, 0}, hi{0, 0};
+  for (const auto& p : fp.pads) take_in(lo, hi, p.at, std::max(p.width, p.height) / 2);
+  for (const auto& g : fp.graphics) {
+    if (const auto* l = std::get_if<pinmorph::parts::Line>(&g.shape)) {
+      take_in(lo, hi, l->start, g.width / 2);
+      take_in(lo, hi, l->end, g.width / 2);
+    } else if (const auto* c = std::get_if<pinmorph::parts::Circle>(&g.shape)) {
+      take_in(lo, hi, c->center, c->radius + g.width / 2);
+    } else if (const auto* r = std::get_if<pinmorph::parts::Rect>(&g.shape)) {
+      take_in(lo, hi, r->a, g.width / 2);
+      take_in(lo, hi, r->b, g.width / 2);
+    } else if (const auto* poly = std::get_if<pinmorph::parts::Polygon>(&g.shape)) {
+      for (const auto& v : poly->vertices) take_in(lo, hi, v.at, g.width / 2);
+    }
+  }
+  const double x = (lo.x + hi.x) / 2;
+  if (!ctx.has_reference) {
+    fp.reference.at = {x, hi.y + fp.reference.style.size};
+    fp.reference.style.h_align = pinmorph::parts::HAlign::Center;
+  }
+  if (!ctx.has_value) fp.value.at = {x, lo.y - fp.value.style.size};
 }
 
 void read_record(const Record& rec, FootprintContext& ctx) {
@@ -120,6 +156,7 @@ pinmorph::Result<pinmorph::parts::Footprint> read_footprint(const FootprintStrea
     read_record(*rec, ctx);
   }
   number_vias(ctx);
+  place_unplaced_fields(ctx);
   for (const auto& [what, count] : ctx.left_out_by_layer)
     ctx.note(std::to_string(count) + " " + what.first + (count == 1 ? "" : "s") + " on " +
                  what.second,
