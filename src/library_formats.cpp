@@ -6,6 +6,7 @@
 #include "intlib.h"
 #include "pinmorph/altium_container.h"
 #include "pinmorph/cfb.h"
+#include "pinmorph/text.h"
 
 namespace library_formats {
 
@@ -21,7 +22,9 @@ Kind compound_kind(std::span<const std::uint8_t> bytes) {
   pinmorph::Result<pinmorph::cfb::File> file = pinmorph::open_altium_container(bytes, padded);
   if (!file) return Kind::PcbLib;  // its reader gives the reason
   for (const pinmorph::cfb::Entry& e : pinmorph::cfb::root_children(*file))
-    if (e.is_storage && (e.name == "SchLib" || e.name == "PCBLib")) return Kind::IntLib;
+    if (e.is_storage && (pinmorph::ascii_lower(e.name) == "schlib" ||
+                         pinmorph::ascii_lower(e.name) == "pcblib"))
+      return Kind::IntLib;
   pinmorph::Result<pinmorph::cfb::Stream> header =
       pinmorph::cfb::open_child_stream(*file, 0, "FileHeader");
   if (header) {
