@@ -1,0 +1,99 @@
+// Implementations: the models a component links to (footprints, simulation
+// and signal-integrity models, 3D bodies). Records: 44 lists the
+// implementations (45); each owns a list of pin maps (46, holding 47) and a
+// list of parameters (48). Ownership is by OWNERINDEX, the index of the
+// owning record in the stream.
+#include <algorithm>
+
+#include "converters.h"
+
+namespace altium_schlib::detail {
+
+namespace {
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// "C:\Libs\Passives.PcbLib" -> "Passives".
+std::string library_name(std::string_view path) {
+  const std::size_t slash = path.find_last_of("\\/");
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  const std::size_t dot = path.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) path = path.substr(0, dot);
+  return std::string(path);
+}
+
+struct Implementation {
+  const Item* item = nullptr;
+  std::string name, type, library;
+  bool current = false;
+};
+
+std::int64_t owner_of(const Item& item) {
+  Fields f{item.props, {}};
+  return integer(f, "OWNERINDEX", -1);
+}
+
+// The pins of the implementation in record `impl` and the pads each maps to.
+std::map<std::string, std::vector<std::string>> pad_map(Build& b, std::size_t impl) {
+  std::map<std::string, std::vector<std::string>> out;
+  for (const Item& item : b.items) {
+    if (item.kind != kMapDefiner) continue;
+    const std::int64_t list = owner_of(item);
+    if (list < 0 || static_cast<std::uint64_t>(list) >= b.items.size()) continue;
+    const Item& owner = b.items[static_cast<std::size_t>(list)];
+    if (owner.kind != kMapDefinerList || owner_of(owner) != static_cast<std::int64_t>(impl)) continue;
+    Fields f{item.props, {}};
+    const std::string pin = text(f, "DESINTF");
+    // Each pad takes a property; a larger count cannot be real.
+    const std::int64_t n = std::clamp<std::int64_t>(integer(f, "DESIMPCOUNT"), 0,
+                                                    static_cast<std::int64_t>(item.props.items.size()));
+    std::vector<std::string>& pads = out[pin];
+    for (std::int64_t i = 0; i < n; ++i) pads.push_back(text(f, "DESIMP" + std::to_string(i)));
+  }
+  return out;
+}
+
+}  // namespace
+
+void read_implementations(Build& b) {
+  std::vector<Implementation> impls;
+  for (const Item& item : b.items) {
+    if (item.kind == kMapDefiner) count(b, "pin map entry");
+    if (item.kind != kImplementation) continue;
+    count(b, "implementation");
+    Fields f{item.props, {}};
+    Implementation impl;
+    impl.item = &item;
+    impl.name = text(f, "MODELNAME");
+    if (impl.name.empty()) impl.name = text(f, "MODELDATAFILEENTITY0");
+    impl.type = upper(text(f, "MODELTYPE"));
+    impl.library = library_name(text(f, "MODELDATAFILE0"));
+    impl.current = flag(f, "ISCURRENT");
+    impls.push_back(std::move(impl));
+  }
+  const Implementation* chosen = nullptr;
+  for (const Implementation& impl : impls)
+    if (impl.type == "PCBLIB" && (!chosen || (impl.current && !chosen->current))) chosen = &impl;
+  if (chosen) {
+    b.symbol.footprint = {chosen->name, chosen->library, false};
+    std::map<std::string, std::vector<std::string>> pads = pad_map(b, chosen->item->record->index);
+    if (!pads.empty()) b.pad_map = PadMap{chosen->name, std::move(pads)};
+  }
+  for (const Implementation& impl : impls) {
+    if (&impl == chosen) continue;
+    const std::string what = describe("implementation " + impl.name, *impl.item);
+    if (impl.type == "PCBLIB")
+      approximated(b, what, "footprint not linked: a KiCad symbol links one footprint (" +
+                                chosen->name + " was taken)");
+    else
+      left_out(b, what, "a " + (impl.type.empty() ? std::string("model") : impl.type + " model") +
+                            ", which KiCad symbols do not link");
+  }
+}
+
+}  // namespace altium_schlib::detail

@@ -1,0 +1,319 @@
+// Texts: labels, text frames and notes drawn in the symbol, the designator
+// (the reference) and the parameters (the value and further fields).
+#include <map>
+#include <set>
+
+#include "converters.h"
+
+namespace altium_schlib::detail {
+
+namespace {
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& problems) {
+  std::string out;
+  for (const std::string& p : problems) out += (out.empty() ? "" : "; ") + p;
+  return out;
+}
+
+// Text frames mark a line break with "~1" and a tilde with "~~".
+std::string frame_text(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '~' && i + 1 < s.size() && (s[i + 1] == '1' || s[i + 1] == '~')) {
+      out += s[i + 1] == '1' ? '\n' : '~';
+      ++i;
+      continue;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+void label(Build& b, const Item& item, Fields& f) {
+  const std::string what = describe("label", item);
+  parts::Text t;
+  t.text = text(f, "TEXT");
+  t.at = {length(f, "LOCATION.X"), length(f, "LOCATION.Y")};
+  t.style = text_style(b, f);
+  if (!f.problems.empty()) return left_out(b, what, joined(f.problems));
+  if (t.text.empty()) return left_out(b, what, "it holds no text");
+  if (flag(f, "ISHIDDEN")) return left_out(b, what, "it is hidden");
+  std::optional<Placement> at = place(b, f, what);
+  if (!at) return;
+  b.symbol.texts.push_back({std::move(t), at->unit, at->body_style});
+}
+
+// A text frame (or note) becomes its text, hanging from the frame's top
+// edge, and, when the frame shows a border or a fill, a rectangle.
+void frame(Build& b, const Item& item, Fields& f, std::string_view kind) {
+  const std::string what = describe(kind, item);
+  const parts::Point a{length(f, "LOCATION.X"), length(f, "LOCATION.Y")};
+  const parts::Point c{length(f, "CORNER.X"), length(f, "CORNER.Y")};
+  parts::Text t;
+  t.text = frame_text(text(f, "TEXT"));
+  t.style = text_style(b, f);
+  t.style.rotation = 0;
+  t.style.v_align = parts::VAlign::Top;
+  const double left = std::min(a.x, c.x), right = std::max(a.x, c.x);
+  // ALIGNMENT: 0 centred, 1 left, 2 right.
+  switch (integer(f, "ALIGNMENT")) {
+    case 1:
+      t.style.h_align = parts::HAlign::Left;
+      t.at = {left, 0};
+      break;
+    case 2:
+      t.style.h_align = parts::HAlign::Right;
+      t.at = {right, 0};
+      break;
+    default:
+      t.style.h_align = parts::HAlign::Center;
+      t.at = {(left + right) / 2, 0};
+  }
+  t.at.y = std::max(a.y, c.y);
+  if (!f.problems.empty()) return left_out(b, what, joined(f.problems));
+  std::optional<Placement> at = place(b, f, what);
+  if (!at) return;
+  approximated(b, what, "drawn as plain text: lines are not wrapped or clipped to the frame");
+  const parts::Fill fl = fill(f);
+  if (flag(f, "SHOWBORDER") || fl != parts::Fill::None)
+    b.symbol.graphics.push_back({{.shape = parts::Rect{a, c, 0}, .width = line_width(f), .fill = fl},
+                                 at->unit,
+                                 at->body_style});
+  if (!t.text.empty()) b.symbol.texts.push_back({std::move(t), at->unit, at->body_style});
+}
+
+// Where and how a designator or parameter shows.
+void place_field(Build& b, Fields& f, parts::Field& field) {
+  field.at = {length(f, "LOCATION.X"), length(f, "LOCATION.Y")};
+  field.style = text_style(b, f);
+  field.visible = !flag(f, "ISHIDDEN");
+}
+
+}  // namespace
+
+void convert_text(Build& b, const Item& item) {
+  Fields f{item.props, {}};
+  switch (item.kind) {
+    case kLabel:
+      count(b, "label");
+      label(b, item, f);
+      break;
+    case kTextFrame:
+      count(b, "text frame");
+      frame(b, item, f, "text frame");
+      break;
+    case kNote:
+      count(b, "note");
+      frame(b, item, f, "note");
+      break;
+    default:
+      break;
+  }
+}
+
+void convert_designator(Build& b, const Item& item) {
+  count(b, "designator");
+  const std::string what = describe("designator", item);
+  if (b.symbol.log.source_items["designator"] > 1)
+    return left_out(b, what, "the component has a designator already");
+  Fields f{item.props, {}};
+  std::string designator = text(f, "TEXT");
+  place_field(b, f, b.symbol.reference);
+  for (const std::string& p : f.problems) approximated(b, what, p + "; read as 0");
+  // "U?": the prefix, and a question mark (or an asterisk) where the number
+  // goes.
+  std::string prefix = designator;
+  while (!prefix.empty() && (prefix.back() == '?' || prefix.back() == '*')) prefix.pop_back();
+  if (prefix.empty()) {
+    approximated(b, what, "designator \"" + designator + "\" has no prefix; \"" +
+                              b.symbol.reference.value + "\" used");
+    return;
+  }
+  b.symbol.reference.value = prefix;
+}
+
+void collect_parameter(Build& b, const Item& item) {
+  count(b, "parameter");
+  Fields f{item.props, {}};
+  Parameter p;
+  p.record = item.record->index;
+  p.name = text(f, "NAME");
+  p.text = text(f, "TEXT");
+  const std::int64_t owner =
+      integer(f, "OWNERINDEX", static_cast<std::int64_t>(b.component_record));
+  const std::string what = "parameter " + p.name + " (record " + std::to_string(p.record) + ")";
+  if (owner != static_cast<std::int64_t>(b.component_record)) {
+    const Item* owner_item = owner >= 0 && static_cast<std::uint64_t>(owner) < b.items.size()
+                                 ? &b.items[static_cast<std::size_t>(owner)]
+                                 : nullptr;
+    if (owner_item && owner_item->kind == kPin)
+      left_out(b, what, "a parameter of the pin in record " + std::to_string(owner) + " (\"" +
+                            p.text + "\"): KiCad pins have no parameters");
+    else if (owner_item && (owner_item->kind == kImplementation ||
+                            owner_item->kind == kImplementationParameters))
+      left_out(b, what, "a parameter of a model, not of the component");
+    else
+      left_out(b, what, "it belongs to record " + std::to_string(owner) +
+                            ", which is not the component");
+    return;
+  }
+  place_field(b, f, p.field);
+  for (const std::string& problem : f.problems) approximated(b, what, problem + "; read as 0");
+  b.parameters.push_back(std::move(p));
+}
+
+namespace {
+
+// The texts parameters show: "=Name" shows parameter Name's text, and
+// "=A + ', ' + B" the texts of A and B with a literal between. Each
+// parameter is resolved once; a reference loop, an unknown name or a text
+// beyond the budget leaves the parameter's text as written.
+struct Resolver {
+  const std::vector<Parameter>& params;
+  std::map<std::string, std::size_t> by_name;  // upper-cased name -> first parameter
+  enum State : std::uint8_t { kNew, kVisiting, kDone, kFailed };
+  std::vector<State> state;
+  std::vector<std::string> resolved;
+  std::size_t budget;  // bytes that resolving may still add
+};
+
+Resolver make_resolver(const std::vector<Parameter>& params) {
+  Resolver r{params, {}, std::vector<Resolver::State>(params.size(), Resolver::kNew),
+             std::vector<std::string>(params.size()), 64 * 1024};
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    r.by_name.emplace(upper(params[i].name), i);
+    r.budget += 2 * params[i].text.size();
+  }
+  return r;
+}
+
+const std::string* resolve(Resolver& r, std::size_t i);
+
+std::optional<std::string> evaluate(Resolver& r, std::string_view value) {
+  if (value.empty() || value[0] != '=') return std::string(value);
+  std::string out;
+  std::string_view rest = value.substr(1);
+  auto spend = [&](std::size_t n) {
+    if (n > r.budget) return false;
+    r.budget -= n;
+    return true;
+  };
+  while (true) {
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    if (!rest.empty() && rest.front() == '\'') {
+      // A quoted literal; '' inside stands for one quote.
+      std::size_t i = 1;
+      std::string literal;
+      for (; i < rest.size(); ++i) {
+        if (rest[i] != '\'') {
+          literal += rest[i];
+        } else if (i + 1 < rest.size() && rest[i + 1] == '\'') {
+          literal += '\'';
+          ++i;
+        } else {
+          break;
+        }
+      }
+      if (i >= rest.size()) return std::nullopt;  // unterminated
+      rest.remove_prefix(i + 1);
+      out += literal;
+    } else {
+      const std::size_t plus = rest.find('+');
+      std::string_view name = rest.substr(0, plus);
+      while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+      auto it = r.by_name.find(upper(name));
+      if (it == r.by_name.end()) return std::nullopt;
+      const std::string* inner = resolve(r, it->second);
+      if (!inner || !spend(inner->size())) return std::nullopt;
+      out += *inner;
+      rest = plus == std::string_view::npos ? std::string_view() : rest.substr(plus);
+    }
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    if (rest.empty()) return out;
+    if (rest.front() != '+') return std::nullopt;
+    rest.remove_prefix(1);
+  }
+}
+
+const std::string* resolve(Resolver& r, std::size_t i) {
+  switch (r.state[i]) {
+    case Resolver::kDone:
+      return &r.resolved[i];
+    case Resolver::kVisiting:  // a loop
+    case Resolver::kFailed:
+      return nullptr;
+    case Resolver::kNew:
+      break;
+  }
+  r.state[i] = Resolver::kVisiting;
+  std::optional<std::string> v = evaluate(r, r.params[i].text);
+  r.state[i] = v ? Resolver::kDone : Resolver::kFailed;
+  if (v) r.resolved[i] = std::move(*v);
+  return v ? &r.resolved[i] : nullptr;
+}
+
+}  // namespace
+
+void finish_fields(Build& b) {
+  parts::Symbol& s = b.symbol;
+  Resolver resolver = make_resolver(b.parameters);
+  // Names taken by the symbol's own fields.
+  std::set<std::string> taken = {"REFERENCE", "VALUE", "FOOTPRINT", "DATASHEET", "DESCRIPTION"};
+  bool have_value = false;
+  std::string help_url, link_url;
+  for (std::size_t i = 0; i < b.parameters.size(); ++i) {
+    Parameter& p = b.parameters[i];
+    const std::string what = "parameter " + p.name + " (record " + std::to_string(p.record) + ")";
+    std::string value = p.text;
+    if (const std::string* v = resolve(resolver, i))
+      value = *v;
+    else
+      approximated(b, what, "\"" + p.text + "\" names parameters that cannot be resolved; kept as written");
+    const std::string key = upper(p.name);
+    if (key == "COMMENT" && !have_value) {
+      have_value = true;
+      s.value = std::move(p.field);
+      s.value.name = "Value";
+      s.value.value = std::move(value);
+      continue;
+    }
+    if (key == "DATASHEET" && s.datasheet.empty()) {
+      s.datasheet = std::move(value);
+      continue;
+    }
+    if (key == "HELPURL" && help_url.empty()) help_url = value;
+    if (key.starts_with("COMPONENTLINK") && key.ends_with("URL") && link_url.empty()) {
+      // ComponentLinkNURL is a datasheet when ComponentLinkNDescription says so.
+      auto d = resolver.by_name.find(key.substr(0, key.size() - 3) + "DESCRIPTION");
+      if (d != resolver.by_name.end() &&
+          upper(b.parameters[d->second].text).find("DATASHEET") != std::string::npos)
+        link_url = value;
+    }
+    parts::Field field = std::move(p.field);
+    field.name = p.name.empty() ? "Parameter" : p.name;
+    field.value = std::move(value);
+    if (taken.count(upper(field.name))) {
+      const std::string wanted = field.name;
+      for (int n = 1; taken.count(upper(field.name)); ++n)
+        field.name = wanted + (n == 1 ? " (parameter)" : " (parameter " + std::to_string(n) + ")");
+      approximated(b, what, "renamed \"" + field.name + "\": the name is taken");
+    }
+    taken.insert(upper(field.name));
+    s.fields.push_back(std::move(field));
+  }
+  if (s.datasheet.empty()) s.datasheet = !link_url.empty() ? link_url : help_url;
+  if (!have_value) {
+    // No comment: the value is the component's name, hidden.
+    s.value.value = s.source_name;
+    s.value.visible = false;
+  }
+}
+
+}  // namespace altium_schlib::detail
