@@ -83,6 +83,7 @@ struct Build {
   std::optional<PadMap> pad_map;
   // Per pin of symbol.pins: whether the source shows its name and number.
   std::vector<bool> name_shown, number_shown;
+  std::map<std::size_t, std::size_t> pin_of_record;  // record index -> index in symbol.pins
   std::map<std::int64_t, std::size_t> other_display_modes;  // mode -> items left out
   std::size_t notes_dropped = 0;
 };

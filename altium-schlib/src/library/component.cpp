@@ -57,9 +57,11 @@ void unknown(Build& b, const Item& item) {
   left_out(b, describe(kind, item), "a kind of record this converter does not know");
 }
 
-void left_out_kind(Build& b, const Item& item, const std::string& kind, std::string reason) {
-  count(b, kind);
-  left_out(b, describe(kind, item), std::move(reason));
+// Counts a kind of record that has no counterpart and notes it.
+void left_out_kind(Build& b, const Item& item, const std::string& counted, std::string_view shown,
+                   std::string reason) {
+  count(b, counted);
+  left_out(b, describe(shown, item), std::move(reason));
 }
 
 }  // namespace
@@ -82,7 +84,7 @@ std::string ieee_symbol_name(std::int64_t symbol) {
 pinmorph::Result<parts::Symbol> convert_component(const ComponentStreams& in, const Fonts& fonts) {
   const RecordStream stream = split_records(in.data);
   parts::Symbol symbol;
-  Build b{symbol, fonts, in.extras, parse_items(stream), 0, 1, {}, {}, {}, {}, {}, 0};
+  Build b{symbol, fonts, in.extras, parse_items(stream), 0, 1, {}, {}, {}, {}, {}, {}, 0};
   auto header = std::find_if(b.items.begin(), b.items.end(),
                              [](const Item& i) { return i.kind == kComponent; });
   if (header == b.items.end()) {
@@ -103,7 +105,7 @@ pinmorph::Result<parts::Symbol> convert_component(const ComponentStreams& in, co
     if (&item == &*header) continue;
     switch (item.kind) {
       case kComponent:
-        left_out_kind(b, item, "component", "a second component record in one storage");
+        left_out_kind(b, item, "component", "component", "a second component record in one storage");
         break;
       case kPin:
         convert_pin(b, item, pin_ordinal++);
@@ -123,13 +125,14 @@ pinmorph::Result<parts::Symbol> convert_component(const ComponentStreams& in, co
         break;
       case kIeeeSymbol: {
         Fields f{item.props, {}};
-        left_out_kind(b, item, "record 3 (IEEE symbol)",
+        left_out_kind(b, item, "record 3 (IEEE symbol)", "IEEE symbol",
                       "IEEE symbol " + ieee_symbol_name(integer(f, "SYMBOL")) +
                           " has no counterpart in KiCad symbols");
         break;
       }
       case kImage:
-        left_out_kind(b, item, "record 30 (image)", "images cannot be part of a KiCad symbol");
+        left_out_kind(b, item, "record 30 (image)", "image",
+                      "images cannot be part of a KiCad symbol");
         break;
       case kImplementationList: case kImplementation: case kMapDefinerList: case kMapDefiner:
       case kImplementationParameters:
@@ -141,7 +144,7 @@ pinmorph::Result<parts::Symbol> convert_component(const ComponentStreams& in, co
   finish_pins(b);
   finish_fields(b);
   for (const auto& [mode, n] : b.other_display_modes)
-    left_out(b, std::to_string(n) + " item(s) of display mode " + std::to_string(mode + 1),
+    left_out(b, std::to_string(n) + " item(s) of alternate display mode " + std::to_string(mode),
              "KiCad has one alternate body style; only the first two display modes are kept");
   if (b.notes_dropped > 0)
     symbol.log.notes.push_back({std::to_string(b.notes_dropped) + " further items",

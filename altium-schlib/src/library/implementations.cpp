@@ -31,6 +31,7 @@ struct Implementation {
   const Item* item = nullptr;
   std::string name, type, library;
   bool current = false;
+  std::size_t parameters = 0;  // its model's parameters
 };
 
 std::int64_t owner_of(const Item& item) {
@@ -76,6 +77,24 @@ void read_implementations(Build& b) {
     impl.current = flag(f, "ISCURRENT");
     impls.push_back(std::move(impl));
   }
+  // Parameters (41) belong to an implementation directly or through its
+  // parameter list (48).
+  std::map<std::size_t, std::size_t> impl_at;  // record index -> position in impls
+  for (std::size_t i = 0; i < impls.size(); ++i) impl_at[impls[i].item->record->index] = i;
+  for (const Item& item : b.items) {
+    if (item.kind != kParameter) continue;
+    std::int64_t owner = owner_of(item);
+    for (int hop = 0; hop < 2 && owner >= 0 && static_cast<std::uint64_t>(owner) < b.items.size();
+         ++hop) {
+      const Item& o = b.items[static_cast<std::size_t>(owner)];
+      if (o.kind == kImplementation) {
+        ++impls[impl_at[o.record->index]].parameters;
+        break;
+      }
+      if (o.kind != kImplementationParameters) break;
+      owner = owner_of(o);
+    }
+  }
   const Implementation* chosen = nullptr;
   for (const Implementation& impl : impls)
     if (impl.type == "PCBLIB" && (!chosen || (impl.current && !chosen->current))) chosen = &impl;
@@ -83,10 +102,16 @@ void read_implementations(Build& b) {
     b.symbol.footprint = {chosen->name, chosen->library, false};
     std::map<std::string, std::vector<std::string>> pads = pad_map(b, chosen->item->record->index);
     if (!pads.empty()) b.pad_map = PadMap{chosen->name, std::move(pads)};
+    if (chosen->parameters > 0)
+      left_out(b, describe("implementation " + chosen->name, *chosen->item),
+               std::to_string(chosen->parameters) +
+                   " parameter(s) of the footprint link: KiCad keeps none");
   }
   for (const Implementation& impl : impls) {
     if (&impl == chosen) continue;
-    const std::string what = describe("implementation " + impl.name, *impl.item);
+    std::string what = describe("implementation " + impl.name, *impl.item);
+    if (impl.parameters > 0)
+      what += " with " + std::to_string(impl.parameters) + " parameter(s)";
     if (impl.type == "PCBLIB")
       approximated(b, what, "footprint not linked: a KiCad symbol links one footprint (" +
                                 chosen->name + " was taken)");

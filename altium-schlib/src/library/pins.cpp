@@ -204,6 +204,7 @@ void add_pin(Build& b, const SourcePin& src, const Item& item) {
   pin.visible = (src.conglomerate & kHidden) == 0;
   pin.unit = at->unit;
   pin.body_style = at->body_style;
+  b.pin_of_record[item.record->index] = b.symbol.pins.size();
   b.symbol.pins.push_back(std::move(pin));
   b.name_shown.push_back((src.conglomerate & kNameShown) != 0);
   b.number_shown.push_back((src.conglomerate & kNumberShown) != 0);

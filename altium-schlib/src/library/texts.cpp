@@ -139,8 +139,34 @@ void convert_designator(Build& b, const Item& item) {
   b.symbol.reference.value = prefix;
 }
 
+namespace {
+
+// A parameter of a pin. Altium joins a hidden pin to the net its
+// HiddenNetName parameter names; KiCad joins a hidden power-input pin to the
+// net of the pin's name, so that case is kept when the two agree.
+void pin_parameter(Build& b, std::size_t record, const Parameter& p) {
+  auto at = b.pin_of_record.find(record);
+  if (at == b.pin_of_record.end()) {
+    left_out(b, "parameter " + p.name + " (record " + std::to_string(p.record) + ")",
+             "its pin (record " + std::to_string(record) + ") was not converted");
+    return;
+  }
+  const parts::Pin& pin = b.symbol.pins[at->second];
+  const std::string what = "pin " + pin.number + " parameter " + p.name;
+  if (upper(p.name) != "HIDDENNETNAME") {
+    left_out(b, what, "\"" + p.text + "\": KiCad pins have no parameters");
+  } else if (pin.visible) {
+    left_out(b, what, "\"" + p.text + "\": Altium uses it only for hidden pins");
+  } else if (pin.type != parts::PinType::PowerIn || pin.name != p.text) {
+    approximated(b, what, "the hidden pin joins net \"" + p.text +
+                              "\" in Altium; KiCad joins only hidden power-input pins, "
+                              "to the net of their name (\"" + pin.name + "\")");
+  }
+}
+
+}  // namespace
+
 void collect_parameter(Build& b, const Item& item) {
-  count(b, "parameter");
   Fields f{item.props, {}};
   Parameter p;
   p.record = item.record->index;
@@ -148,24 +174,28 @@ void collect_parameter(Build& b, const Item& item) {
   p.text = text(f, "TEXT");
   const std::int64_t owner =
       integer(f, "OWNERINDEX", static_cast<std::int64_t>(b.component_record));
-  const std::string what = "parameter " + p.name + " (record " + std::to_string(p.record) + ")";
   if (owner != static_cast<std::int64_t>(b.component_record)) {
     const Item* owner_item = owner >= 0 && static_cast<std::uint64_t>(owner) < b.items.size()
                                  ? &b.items[static_cast<std::size_t>(owner)]
                                  : nullptr;
-    if (owner_item && owner_item->kind == kPin)
-      left_out(b, what, "a parameter of the pin in record " + std::to_string(owner) + " (\"" +
-                            p.text + "\"): KiCad pins have no parameters");
-    else if (owner_item && (owner_item->kind == kImplementation ||
-                            owner_item->kind == kImplementationParameters))
-      left_out(b, what, "a parameter of a model, not of the component");
+    const std::int64_t kind = owner_item ? owner_item->kind : -1;
+    if (kind == kImplementation || kind == kImplementationParameters) {
+      count(b, "model parameter");  // noted with its model by read_implementations
+      return;
+    }
+    count(b, "parameter");
+    if (kind == kPin)
+      pin_parameter(b, owner_item->record->index, p);
     else
-      left_out(b, what, "it belongs to record " + std::to_string(owner) +
-                            ", which is not the component");
+      left_out(b, "parameter " + p.name + " (record " + std::to_string(p.record) + ")",
+               "it belongs to record " + std::to_string(owner) + ", which is not the component");
     return;
   }
+  count(b, "parameter");
   place_field(b, f, p.field);
-  for (const std::string& problem : f.problems) approximated(b, what, problem + "; read as 0");
+  for (const std::string& problem : f.problems)
+    approximated(b, "parameter " + p.name + " (record " + std::to_string(p.record) + ")",
+                 problem + "; read as 0");
   b.parameters.push_back(std::move(p));
 }
 
@@ -268,6 +298,16 @@ void finish_fields(Build& b) {
   std::set<std::string> taken = {"REFERENCE", "VALUE", "FOOTPRINT", "DATASHEET", "DESCRIPTION"};
   bool have_value = false;
   std::string help_url, link_url;
+  // A comment "=Value" shows the Value parameter: the symbol's value says it
+  // all, and that parameter needs no field of its own.
+  std::string shown_by_comment;
+  for (const Parameter& p : b.parameters)
+    if (upper(p.name) == "COMMENT" && p.text.starts_with('=')) {
+      shown_by_comment = upper(p.text.substr(1));
+      while (!shown_by_comment.empty() && shown_by_comment.front() == ' ')
+        shown_by_comment.erase(0, 1);
+      break;
+    }
   for (std::size_t i = 0; i < b.parameters.size(); ++i) {
     Parameter& p = b.parameters[i];
     const std::string what = "parameter " + p.name + " (record " + std::to_string(p.record) + ")";
@@ -296,6 +336,7 @@ void finish_fields(Build& b) {
           upper(b.parameters[d->second].text).find("DATASHEET") != std::string::npos)
         link_url = value;
     }
+    if (key == shown_by_comment && key == "VALUE") continue;
     parts::Field field = std::move(p.field);
     field.name = p.name.empty() ? "Parameter" : p.name;
     field.value = std::move(value);
