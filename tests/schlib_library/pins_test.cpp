@@ -193,8 +193,8 @@ TEST(Pins, TruncatedBinaryRecordsConvertAsFarAsTheyRead) {
     } else if (n < 4) {
       // Too short to say what it is.
       EXPECT_TRUE(s.pins.empty());
-      EXPECT_EQ(notes(s)[0], "- record without a kind (record 1): a kind of record this "
-                             "converter does not know");
+      EXPECT_EQ(notes(s)[0], "- binary record without a kind (record 1): a kind of record "
+                             "this converter does not know");
     } else if (n < 22) {
       EXPECT_TRUE(s.pins.empty());
       EXPECT_EQ(notes(s)[0], "- pin (record 1): the binary pin record ends after " +

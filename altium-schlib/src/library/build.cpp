@@ -82,15 +82,36 @@ std::optional<Placement> place(Build& b, Fields& f, const std::string& item) {
   return place(b, owner, mode, item);
 }
 
+namespace {
+
+// Reads with a Fields of its own, whose problems become cosmetic ones.
+template <class Read>
+auto cosmetic(Fields& f, Read read) {
+  Fields local{f.props, {}};
+  auto v = read(local);
+  f.cosmetic.insert(f.cosmetic.end(), local.problems.begin(), local.problems.end());
+  return v;
+}
+
+}  // namespace
+
+void note_cosmetic(Build& b, const Fields& f, const std::string& item) {
+  for (const std::string& p : f.cosmetic) approximated(b, item, p + "; the default is used");
+}
+
 double line_width(Fields& f) {
-  const std::int64_t w = integer(f, "LINEWIDTH");
+  // A width that does not read is taken as small, Altium's usual one.
+  const std::int64_t w = cosmetic(f, [](Fields& l) {
+    const std::int64_t v = integer(l, "LINEWIDTH");
+    return l.problems.empty() ? v : 1;
+  });
   return kLineWidths[std::clamp<std::int64_t>(w, 0, 3)];
 }
 
 parts::Fill fill(Fields& f) {
   if (!flag(f, "ISSOLID")) return parts::Fill::None;
-  const std::int64_t area = integer(f, "AREACOLOR");
-  const std::int64_t line = integer(f, "COLOR");
+  const std::int64_t area = cosmetic(f, [](Fields& l) { return integer(l, "AREACOLOR"); });
+  const std::int64_t line = cosmetic(f, [](Fields& l) { return integer(l, "COLOR"); });
   // KiCad fills with the outline's colour or with the body colour: a fill
   // like the outline, or a dark one, takes the outline's; light ones (the
   // usual pale yellow body) the body colour.
@@ -99,25 +120,27 @@ parts::Fill fill(Fields& f) {
 }
 
 parts::TextStyle text_style(const Build& b, Fields& f) {
-  parts::TextStyle s;
-  const Font fnt = font(b.fonts, integer(f, "FONTID", 1));
-  s.size = fnt.height;
-  s.bold = fnt.bold;
-  s.italic = fnt.italic;
-  s.rotation = static_cast<double>(((integer(f, "ORIENTATION") % 4) + 4) % 4) * 90;
-  // JUSTIFICATION 0..8: bottom, centre, top rows of left, centre, right.
-  const std::int64_t j = std::clamp<std::int64_t>(integer(f, "JUSTIFICATION"), 0, 8);
-  static constexpr parts::HAlign kH[] = {parts::HAlign::Left, parts::HAlign::Center,
-                                         parts::HAlign::Right};
-  static constexpr parts::VAlign kV[] = {parts::VAlign::Bottom, parts::VAlign::Center,
-                                         parts::VAlign::Top};
-  s.h_align = kH[j % 3];
-  s.v_align = kV[j / 3];
-  // A mirrored text reads normally but hangs from the other side of its
-  // anchor.
-  if (flag(f, "ISMIRRORED") && s.h_align != parts::HAlign::Center)
-    s.h_align = s.h_align == parts::HAlign::Left ? parts::HAlign::Right : parts::HAlign::Left;
-  return s;
+  return cosmetic(f, [&](Fields& l) {
+    parts::TextStyle s;
+    const Font fnt = font(b.fonts, integer(l, "FONTID", 1));
+    s.size = fnt.height;
+    s.bold = fnt.bold;
+    s.italic = fnt.italic;
+    s.rotation = static_cast<double>(((integer(l, "ORIENTATION") % 4) + 4) % 4) * 90;
+    // JUSTIFICATION 0..8: bottom, centre, top rows of left, centre, right.
+    const std::int64_t j = std::clamp<std::int64_t>(integer(l, "JUSTIFICATION"), 0, 8);
+    static constexpr parts::HAlign kH[] = {parts::HAlign::Left, parts::HAlign::Center,
+                                           parts::HAlign::Right};
+    static constexpr parts::VAlign kV[] = {parts::VAlign::Bottom, parts::VAlign::Center,
+                                           parts::VAlign::Top};
+    s.h_align = kH[j % 3];
+    s.v_align = kV[j / 3];
+    // A mirrored text reads normally but hangs from the other side of its
+    // anchor.
+    if (flag(l, "ISMIRRORED") && s.h_align != parts::HAlign::Center)
+      s.h_align = s.h_align == parts::HAlign::Left ? parts::HAlign::Right : parts::HAlign::Left;
+    return s;
+  });
 }
 
 std::string num(double v) {

@@ -112,14 +112,17 @@ std::optional<Placement> place(Build& b, std::int64_t owner_part, std::int64_t d
                                const std::string& item);
 std::optional<Placement> place(Build& b, Fields& f, const std::string& item);
 
+// These read properties that only change the look; what does not read is
+// added to f.cosmetic and the default taken.
 // Line width (LINEWIDTH: smallest, small, medium, large) in mm.
 double line_width(Fields& f);
 // The fill of a closed shape from ISSOLID, AREACOLOR and COLOR.
 parts::Fill fill(Fields& f);
-
-// Text placement and style from FONTID, ORIENTATION, JUSTIFICATION and
-// ISMIRRORED.
+// Text style from FONTID, ORIENTATION, JUSTIFICATION and ISMIRRORED.
 parts::TextStyle text_style(const Build& b, Fields& f);
+
+// Notes the cosmetic problems of an item that was converted.
+void note_cosmetic(Build& b, const Fields& f, const std::string& item);
 
 // A number for notes: shortest form of the value rounded to 1e-4.
 std::string num(double v);

@@ -57,6 +57,13 @@ void unknown(Build& b, const Item& item) {
   left_out(b, describe(kind, item), "a kind of record this converter does not know");
 }
 
+void binary_unknown(Build& b, const Item& item) {
+  const std::string kind = item.kind < 0 ? std::string("binary record without a kind")
+                                         : "binary record " + std::to_string(item.kind);
+  count(b, kind);
+  left_out(b, describe(kind, item), "a kind of record this converter does not know");
+}
+
 // Counts a kind of record that has no counterpart and notes it.
 void left_out_kind(Build& b, const Item& item, const std::string& counted, std::string_view shown,
                    std::string reason) {
@@ -103,6 +110,10 @@ pinmorph::Result<parts::Symbol> convert_component(const ComponentStreams& in, co
   std::size_t pin_ordinal = 0;
   for (const Item& item : b.items) {
     if (&item == &*header) continue;
+    if (item.record->type != kTextRecord && item.kind != kPin) {
+      binary_unknown(b, item);
+      continue;
+    }
     switch (item.kind) {
       case kComponent:
         left_out_kind(b, item, "component", "component", "a second component record in one storage");

@@ -26,6 +26,7 @@ void add(Build& b, const Item& item, std::string_view kind, Fields& f, parts::Gr
   }
   std::optional<Placement> at = place(b, f, label);
   if (!at) return;
+  note_cosmetic(b, f, label);
   b.symbol.graphics.push_back({std::move(g), at->unit, at->body_style});
 }
 
@@ -53,14 +54,14 @@ std::size_t vertex_index(std::string_view key) {
 // the origin has no property; a count beyond what the record could hold is
 // cut to the highest vertex it names.
 std::vector<parts::Point> vertices(Build& b, Fields& f, const std::string& label) {
-  const std::int64_t main = std::max<std::int64_t>(0, integer(f, "LOCATIONCOUNT"));
-  const std::int64_t extra = std::max<std::int64_t>(0, integer(f, "EXTRALOCATIONCOUNT"));
-  std::size_t total = static_cast<std::size_t>(std::min<std::int64_t>(main, 1 << 30)) +
-                      static_cast<std::size_t>(std::min<std::int64_t>(extra, 1 << 30));
+  constexpr std::int64_t kHuge = std::int64_t{1} << 40;
+  const std::int64_t main = std::clamp<std::int64_t>(integer(f, "LOCATIONCOUNT"), 0, kHuge);
+  const std::int64_t extra = std::clamp<std::int64_t>(integer(f, "EXTRALOCATIONCOUNT"), 0, kHuge);
+  std::size_t total = static_cast<std::size_t>(main + extra);
   if (total > f.props.items.size()) {
     std::size_t highest = 0;
     for (const Property& p : f.props.items) highest = std::max(highest, vertex_index(p.key));
-    approximated(b, label, "it claims " + std::to_string(total) + " vertices but names " +
+    approximated(b, label, "it claims " + std::to_string(main + extra) + " vertices but names " +
                                std::to_string(highest) + "; read " + std::to_string(highest));
     total = highest;
   }
@@ -133,6 +134,7 @@ void bezier(Build& b, const Item& item, Fields& f) {
   std::optional<Placement> at = place(b, f, label);
   if (!at) return;
   const double width = line_width(f);
+  note_cosmetic(b, f, label);
   if (pts.size() < 4) {
     if (pts.size() < 2) {
       left_out(b, label, "it has fewer than two control points");

@@ -55,6 +55,9 @@ std::string decode_altium_text(std::string_view raw);
 struct Fields {
   const Properties& props;
   std::vector<std::string> problems;
+  // Problems of properties that only change the look (widths, colours,
+  // fonts): the item keeps a default instead.
+  std::vector<std::string> cosmetic = {};
 };
 
 std::int64_t integer(Fields& f, std::string_view key, std::int64_t fallback = 0);

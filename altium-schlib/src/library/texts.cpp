@@ -47,6 +47,7 @@ void label(Build& b, const Item& item, Fields& f) {
   if (flag(f, "ISHIDDEN")) return left_out(b, what, "it is hidden");
   std::optional<Placement> at = place(b, f, what);
   if (!at) return;
+  note_cosmetic(b, f, what);
   b.symbol.texts.push_back({std::move(t), at->unit, at->body_style});
 }
 
@@ -86,6 +87,7 @@ void frame(Build& b, const Item& item, Fields& f, std::string_view kind) {
     b.symbol.graphics.push_back({{.shape = parts::Rect{a, c, 0}, .width = line_width(f), .fill = fl},
                                  at->unit,
                                  at->body_style});
+  note_cosmetic(b, f, what);
   if (!t.text.empty()) b.symbol.texts.push_back({std::move(t), at->unit, at->body_style});
 }
 
@@ -127,6 +129,7 @@ void convert_designator(Build& b, const Item& item) {
   std::string designator = text(f, "TEXT");
   place_field(b, f, b.symbol.reference);
   for (const std::string& p : f.problems) approximated(b, what, p + "; read as 0");
+  note_cosmetic(b, f, what);
   // "U?": the prefix, and a question mark (or an asterisk) where the number
   // goes.
   std::string prefix = designator;
@@ -193,9 +196,9 @@ void collect_parameter(Build& b, const Item& item) {
   }
   count(b, "parameter");
   place_field(b, f, p.field);
-  for (const std::string& problem : f.problems)
-    approximated(b, "parameter " + p.name + " (record " + std::to_string(p.record) + ")",
-                 problem + "; read as 0");
+  const std::string what = "parameter " + p.name + " (record " + std::to_string(p.record) + ")";
+  for (const std::string& problem : f.problems) approximated(b, what, problem + "; read as 0");
+  note_cosmetic(b, f, what);
   b.parameters.push_back(std::move(p));
 }
 
