@@ -35,7 +35,11 @@ parts::Point location(Fields& f, std::string_view prefix) {
 }
 
 // The index of a vertex key ("X12", "EY51", "X3_FRAC"), 0 when it is none.
-std::size_t vertex_index(std::string_view key) {
+std::size_t vertex_index(std::string_view written) {
+  std::string upper(written);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  std::string_view key = upper;
   if (key.starts_with("E")) key.remove_prefix(1);
   if (key.empty() || (key[0] != 'X' && key[0] != 'Y')) return 0;
   key.remove_prefix(1);

@@ -12,18 +12,42 @@ namespace {
 
 constexpr std::string_view kUtf8Prefix = "%UTF8%";
 
-std::string ascii_upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equal_ci(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
+std::uint64_t head_of(std::string_view key) {
+  std::uint64_t h = 0;
+  for (std::size_t i = 0; i < 8; ++i)
+    h = (h << 8) | (i < key.size() ? static_cast<unsigned char>(upper(key[i])) : 0u);
+  return h;
+}
+
+// Keys ordered by length, then by their heads, then by the rest of their
+// bytes without regard to case: all that lookups need, and quick.
+int compare_keys(std::string_view a, std::uint64_t a_head, std::string_view b, std::uint64_t b_head) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  if (a_head != b_head) return a_head < b_head ? -1 : 1;
+  for (std::size_t i = 8; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(upper(a[i])), y = static_cast<unsigned char>(upper(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
 }
 
 // The first property of `key` with the given UTF-8 marking.
 const Property* find(const Properties& p, std::string_view key, bool utf8) {
+  const std::uint64_t head = head_of(key);
   auto it = std::lower_bound(p.items.begin(), p.items.end(), key,
-                             [](const Property& a, std::string_view k) { return a.key < k; });
-  for (; it != p.items.end() && it->key == key; ++it)
+                             [&](const Property& a, std::string_view k) {
+                               return compare_keys(a.key, a.head, k, head) < 0;
+                             });
+  for (; it != p.items.end() && compare_keys(it->key, it->head, key, head) == 0; ++it)
     if (it->utf8 == utf8) return &*it;
   return nullptr;
 }
@@ -43,6 +67,7 @@ std::string quoted(std::string_view raw) { return "\"" + decode_altium_text(raw)
 Properties parse_properties(std::string_view body) {
   while (!body.empty() && body.back() == '\0') body.remove_suffix(1);
   Properties out;
+  out.items.reserve(static_cast<std::size_t>(std::count(body.begin(), body.end(), '|')) + 1);
   std::size_t start = 0;
   while (start <= body.size()) {
     std::size_t bar = body.find('|', start);
@@ -54,16 +79,20 @@ Properties parse_properties(std::string_view body) {
     Property prop;
     prop.name = part.substr(0, eq);
     prop.value = part.substr(eq + 1);
-    std::string_view key = prop.name;
-    if (key.size() > kUtf8Prefix.size() && ascii_upper(key.substr(0, kUtf8Prefix.size())) == kUtf8Prefix) {
+    prop.key = prop.name;
+    if (prop.key.size() > kUtf8Prefix.size() &&
+        equal_ci(prop.key.substr(0, kUtf8Prefix.size()), kUtf8Prefix)) {
       prop.utf8 = true;
-      key.remove_prefix(kUtf8Prefix.size());
+      prop.key.remove_prefix(kUtf8Prefix.size());
     }
-    prop.key = ascii_upper(key);
-    out.items.push_back(std::move(prop));
+    prop.order = static_cast<std::uint32_t>(out.items.size());
+    prop.head = head_of(prop.key);
+    out.items.push_back(prop);
   }
-  std::stable_sort(out.items.begin(), out.items.end(),
-                   [](const Property& a, const Property& b) { return a.key < b.key; });
+  std::sort(out.items.begin(), out.items.end(), [](const Property& a, const Property& b) {
+    const int c = compare_keys(a.key, a.head, b.key, b.head);
+    return c != 0 ? c < 0 : a.order < b.order;
+  });
   return out;
 }
 
@@ -113,8 +142,8 @@ double length(Fields& f, std::string_view key) {
 bool flag(const Fields& f, std::string_view key) {
   const Property* prop = find(f.props, key, false);
   if (!prop) return false;
-  const std::string v = ascii_upper(trim_blanks(prop->value));
-  return v == "T" || v == "TRUE";
+  const std::string_view v = trim_blanks(prop->value);
+  return equal_ci(v, "T") || equal_ci(v, "TRUE");
 }
 
 std::string text(const Fields& f, std::string_view key) { return text_value(f.props, key); }

@@ -23,13 +23,16 @@ namespace altium_schlib::detail {
 constexpr double kMmPerUnit = 0.254;
 
 struct Property {
-  std::string key;         // upper-cased, without a "%UTF8%" prefix
+  std::string_view key;    // as written, without a "%UTF8%" prefix
   std::string_view name;   // the key as written, for messages
   std::string_view value;  // raw bytes
   bool utf8 = false;       // written as "%UTF8%KEY": the value is UTF-8
+  std::uint32_t order = 0;  // position in the record
+  std::uint64_t head = 0;   // the key's first 8 bytes upper-cased, for quick comparisons
 };
 
-// A record's properties sorted by key; equal keys keep record order.
+// A record's properties sorted by key (by length, then without regard to
+// ASCII case); equal keys keep record order.
 struct Properties {
   std::vector<Property> items;
 };
@@ -38,7 +41,7 @@ struct Properties {
 // properties; parts without "=" are skipped.
 Properties parse_properties(std::string_view body);
 
-// The first plain value of `key` (upper case), absent when there is none.
+// The first plain value of `key`, absent when there is none.
 std::optional<std::string_view> raw_value(const Properties& p, std::string_view key);
 
 // The text of `key`: its "%UTF8%" copy when the record holds one, else the
