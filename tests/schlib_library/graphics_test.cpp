@@ -22,12 +22,12 @@ TEST(Graphics, LinesAndPolylines) {
   const Case cases[] = {
       {"|RECORD=13|OwnerPartId=1|Location.X=-10|Location.Y=5|Location.Y_Frac=50000|Corner.X=10|"
        "LineWidth=1",
-       {"line (-2.54,1.397)-(2.54,0) w0.254 fill none u1/1"}},
+       {"line (-2.54,1.397)-(2.54,0) w0.1524 fill none u1/1"}},
       // Keys in any letter case; a missing coordinate is 0.
       {"|RECORD=13|OWNERPARTID=1|CORNER.Y=-20|LINEWIDTH=3",
-       {"line (0,0)-(0,-5.08) w1.27 fill none u1/1"}},
+       {"line (0,0)-(0,-5.08) w0.762 fill none u1/1"}},
       {"|RECORD=6|OwnerPartId=1|LocationCount=3|X1=10|X2=10|Y2=-6|Y3=4|Y3_Frac=-50000|LineWidth=2",
-       {"polyline (2.54,0) (2.54,-1.524) (0,0.889) w0.762 fill none u1/1"}},
+       {"polyline (2.54,0) (2.54,-1.524) (0,0.889) w0.4572 fill none u1/1"}},
       // Long lists continue with EXn/EYn past LocationCount.
       {"|RECORD=6|OwnerPartId=1|LocationCount=2|X1=1|X2=2|ExtraLocationCount=1|EX3=3|EY3=1",
        {"polyline (0.254,0) (0.508,0) (0.762,0.254) w0 fill none u1/1"}},
@@ -36,8 +36,9 @@ TEST(Graphics, LinesAndPolylines) {
 }
 
 TEST(Graphics, ClosedShapesAndTheirFills) {
-  // Outline 128 (dark red); fill 11599871 (pale yellow) is the body colour,
-  // a fill like the outline or a dark one fills with the outline's colour.
+  // A light fill (11599871, pale yellow) is the body colour, also when the
+  // outline has the same colour; a dark one (blue, black) fills with the
+  // outline's colour.
   const Case cases[] = {
       {"|RECORD=14|OwnerPartId=1|Location.X=-10|Location.Y=-20|Corner.X=10|Corner.Y=20|"
        "Color=128|AreaColor=11599871|IsSolid=T",
@@ -47,9 +48,12 @@ TEST(Graphics, ClosedShapesAndTheirFills) {
       {"|RECORD=14|OwnerPartId=1|Corner.X=10|Corner.Y=20|Color=16711680|AreaColor=16711680|"
        "IsSolid=T|Transparent=T",
        {"rect (0,0)-(2.54,5.08) w0 fill solid u1/1"}},
+      {"|RECORD=8|OwnerPartId=1|Radius=9|SecondaryRadius=9|Color=11599871|AreaColor=11599871|"
+       "IsSolid=T",
+       {"circle (0,0) r2.286 w0 fill background u1/1"}},
       {"|RECORD=7|OwnerPartId=1|LocationCount=3|X1=15|Y1=42|X2=10|Y2=40|X3=15|Y3=37|"
        "Color=16711680|AreaColor=0|IsSolid=T|LineWidth=1",
-       {"polygon (3.81,10.668) (2.54,10.16) (3.81,9.398) w0.254 fill solid u1/1"}},
+       {"polygon (3.81,10.668) (2.54,10.16) (3.81,9.398) w0.1524 fill solid u1/1"}},
       // Two vertices draw a line, with nothing to fill.
       {"|RECORD=7|OwnerPartId=1|LocationCount=2|X1=1|X2=2|IsSolid=T",
        {"polyline (0.254,0) (0.508,0) w0 fill none u1/1"}},
@@ -71,7 +75,7 @@ TEST(Graphics, ArcsCirclesAndEllipses) {
       {"|RECORD=12|OwnerPartId=1|Radius=10|StartAngle=270.000|EndAngle=90.000",
        {"arc (0,-2.54)-(0,2.54) sweep 180 w0 fill none u1/1"}},
       {"|RECORD=12|OwnerPartId=1|Radius=7|Radius_Frac=50000|EndAngle=360.000|LineWidth=1",
-       {"circle (0,0) r1.905 w0.254 fill none u1/1"}},
+       {"circle (0,0) r1.905 w0.1524 fill none u1/1"}},
       {"|RECORD=12|OwnerPartId=1|Radius=2", {"circle (0,0) r0.508 w0 fill none u1/1"}},
       {"|RECORD=11|OwnerPartId=1|Radius=10|SecondaryRadius=10|EndAngle=180.000",
        {"arc (2.54,0)-(-2.54,0) sweep 180 w0 fill none u1/1"}},
@@ -130,7 +134,7 @@ TEST(Graphics, BrokenRecordsAreLeftOutWithTheirReason) {
   }));
   EXPECT_EQ(shown(s.graphics),
             (std::vector<std::string>{
-                "line (0,0)-(0,0) w0.254 fill none u1/1",
+                "line (0,0)-(0,0) w0.1524 fill none u1/1",
                 "polyline (0.254,0) (0.508,0) (0,0.254) w0 fill none u1/1",
                 "line (0,0)-(0.254,0) w0 fill none u1/1",
             }));

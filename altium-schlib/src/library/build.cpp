@@ -16,8 +16,10 @@ constexpr std::size_t kMaxNotes = 500;
 // The most units a component may have; part numbers beyond it are refused.
 constexpr int kMaxUnits = 1024;
 
-// LINEWIDTH 0..3: smallest, small, medium, large.
-constexpr double kLineWidths[] = {0, 0.254, 0.762, 1.27};
+// LINEWIDTH 0..3: smallest, small, medium, large. Small, the usual one,
+// is KiCad's usual symbol line (6 mil); medium and large are three and five
+// times that, as Altium draws them.
+constexpr double kLineWidths[] = {0, 0.1524, 0.4572, 0.762};
 
 // Altium colours are 0x00BBGGRR.
 double luminance(std::int64_t colour) {
@@ -111,12 +113,10 @@ double line_width(Fields& f) {
 parts::Fill fill(Fields& f) {
   if (!flag(f, "ISSOLID")) return parts::Fill::None;
   const std::int64_t area = cosmetic(f, [](Fields& l) { return integer(l, "AREACOLOR"); });
-  const std::int64_t line = cosmetic(f, [](Fields& l) { return integer(l, "COLOR"); });
-  // KiCad fills with the outline's colour or with the body colour: a fill
-  // like the outline, or a dark one, takes the outline's; light ones (the
-  // usual pale yellow body) the body colour.
-  if (area == line || luminance(area) < 0.5) return parts::Fill::Solid;
-  return parts::Fill::Background;
+  // KiCad fills with the outline's colour or with the body colour: dark
+  // fills (arrow heads, dots) take the outline's, light ones (the usual pale
+  // yellow body) the body colour.
+  return luminance(area) < 0.5 ? parts::Fill::Solid : parts::Fill::Background;
 }
 
 parts::TextStyle text_style(const Build& b, Fields& f) {

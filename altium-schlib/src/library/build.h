@@ -116,7 +116,7 @@ std::optional<Placement> place(Build& b, Fields& f, const std::string& item);
 // added to f.cosmetic and the default taken.
 // Line width (LINEWIDTH: smallest, small, medium, large) in mm.
 double line_width(Fields& f);
-// The fill of a closed shape from ISSOLID, AREACOLOR and COLOR.
+// The fill of a closed shape from ISSOLID and AREACOLOR.
 parts::Fill fill(Fields& f);
 // Text style from FONTID, ORIENTATION, JUSTIFICATION and ISMIRRORED.
 parts::TextStyle text_style(const Build& b, Fields& f);
