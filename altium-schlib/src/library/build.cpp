@@ -30,6 +30,39 @@ double luminance(std::int64_t colour) {
 
 }  // namespace
 
+std::int64_t record_kind(const Record& r) {
+  if (r.type != kTextRecord) {
+    if (r.body.size() < 4) return -1;
+    return r.body[0] | (r.body[1] << 8) | (r.body[2] << 16) | (std::int64_t{r.body[3]} << 24);
+  }
+  // The first property named RECORD, as a parse would find it.
+  std::string_view body(reinterpret_cast<const char*>(r.body.data()), r.body.size());
+  while (!body.empty() && body.back() == '\0') body.remove_suffix(1);
+  constexpr std::string_view kKey = "RECORD=";
+  for (std::size_t start = 0; start <= body.size();) {
+    std::size_t bar = body.find('|', start);
+    if (bar == std::string_view::npos) bar = body.size();
+    std::string_view part = body.substr(start, bar - start);
+    start = bar + 1;
+    if (part.size() < kKey.size()) continue;
+    bool match = true;
+    for (std::size_t i = 0; i < kKey.size() && match; ++i) {
+      const char c = part[i] >= 'a' && part[i] <= 'z' ? static_cast<char>(part[i] - 32) : part[i];
+      match = c == kKey[i];
+    }
+    if (!match) continue;
+    Properties one = parse_properties(part);
+    Fields f{one, {}};
+    return integer(f, "RECORD", -1);
+  }
+  return -1;
+}
+
+Properties properties_of(const Record& r) {
+  if (r.type != kTextRecord) return {};
+  return parse_properties(std::string_view(reinterpret_cast<const char*>(r.body.data()), r.body.size()));
+}
+
 void note(Build& b, std::string item, std::string reason, bool approximated) {
   if (b.symbol.log.notes.size() >= kMaxNotes) {
     ++b.notes_dropped;

@@ -50,11 +50,20 @@ enum RecordKind : std::int64_t {
 };
 
 // One record of the Data stream, with its properties when it is a text one.
+// The component's items are kept without their properties (a stream of
+// tiny records would otherwise need many times its size); each is parsed
+// when it is converted.
 struct Item {
   const Record* record = nullptr;
   std::int64_t kind = -1;  // -1 when the record names none
-  Properties props;        // text records only
+  Properties props;        // text records only, when parsed
 };
+
+// The record's kind: the RECORD property of a text record, the leading u32
+// of a binary one; -1 when it has none.
+std::int64_t record_kind(const Record& r);
+// The properties of a text record; none for a binary one.
+Properties properties_of(const Record& r);
 
 // A parameter of the component, kept until all are known, since one may
 // name another ("=Value").
@@ -79,12 +88,13 @@ struct Build {
   std::vector<Item> items;
   std::size_t component_record = 0;  // index of the component record
   int declared_units = 1;            // from PARTCOUNT
-  std::vector<Parameter> parameters;
-  std::optional<PadMap> pad_map;
+  std::vector<Parameter> parameters = {};
+  std::optional<PadMap> pad_map = {};
   // Per pin of symbol.pins: whether the source shows its name and number.
-  std::vector<bool> name_shown, number_shown;
-  std::map<std::size_t, std::size_t> pin_of_record;  // record index -> index in symbol.pins
-  std::map<std::int64_t, std::size_t> other_display_modes;  // mode -> items left out
+  std::vector<bool> name_shown = {}, number_shown = {};
+  std::map<std::size_t, std::size_t> pin_of_record = {};  // record index -> index in symbol.pins
+  std::map<std::int64_t, std::size_t> other_display_modes = {};  // mode -> items left out
+  std::map<std::size_t, std::size_t> model_parameters = {};  // implementation record -> its parameters
   std::size_t notes_dropped = 0;
 };
 

@@ -12,19 +12,7 @@ namespace {
 std::vector<Item> parse_items(const RecordStream& stream) {
   std::vector<Item> items;
   items.reserve(stream.records.size());
-  for (const Record& r : stream.records) {
-    Item item;
-    item.record = &r;
-    if (r.type == kTextRecord) {
-      item.props = parse_properties(
-          std::string_view(reinterpret_cast<const char*>(r.body.data()), r.body.size()));
-      Fields f{item.props, {}};
-      item.kind = integer(f, "RECORD", -1);
-    } else if (r.type == kBinaryRecord && r.body.size() >= 4) {
-      item.kind = r.body[0] | (r.body[1] << 8) | (r.body[2] << 16) | (std::int64_t{r.body[3]} << 24);
-    }
-    items.push_back(std::move(item));
-  }
+  for (const Record& r : stream.records) items.push_back({&r, record_kind(r), {}});
   return items;
 }
 
@@ -91,7 +79,7 @@ std::string ieee_symbol_name(std::int64_t symbol) {
 pinmorph::Result<parts::Symbol> convert_component(const ComponentStreams& in, const Fonts& fonts) {
   const RecordStream stream = split_records(in.data);
   parts::Symbol symbol;
-  Build b{symbol, fonts, in.extras, parse_items(stream), 0, 1, {}, {}, {}, {}, {}, {}, 0};
+  Build b{.symbol = symbol, .fonts = fonts, .extras = in.extras, .items = parse_items(stream)};
   auto header = std::find_if(b.items.begin(), b.items.end(),
                              [](const Item& i) { return i.kind == kComponent; });
   if (header == b.items.end()) {
@@ -102,14 +90,14 @@ pinmorph::Result<parts::Symbol> convert_component(const ComponentStreams& in, co
   }
   b.component_record = header->record->index;
   count(b, "component");
-  read_header(b, *header, in.storage);
+  read_header(b, {header->record, header->kind, properties_of(*header->record)}, in.storage);
   if (!stream.stopped.empty())
     left_out(b, "records after record " + std::to_string(stream.records.size()),
              "the Data stream could not be read further: " + stream.stopped);
-  read_implementations(b);
   std::size_t pin_ordinal = 0;
-  for (const Item& item : b.items) {
-    if (&item == &*header) continue;
+  for (const Item& listed : b.items) {
+    if (&listed == &*header) continue;
+    const Item item{listed.record, listed.kind, properties_of(*listed.record)};
     if (item.record->type != kTextRecord && item.kind != kPin) {
       binary_unknown(b, item);
       continue;
@@ -152,6 +140,7 @@ pinmorph::Result<parts::Symbol> convert_component(const ComponentStreams& in, co
         unknown(b, item);
     }
   }
+  read_implementations(b);
   finish_pins(b);
   finish_fields(b);
   for (const auto& [mode, n] : b.other_display_modes)

@@ -30,8 +30,9 @@ void collect_parameter(Build& b, const Item& item);
 // the further fields, with references between parameters resolved.
 void finish_fields(Build& b);
 
-// The implementation records (44 to 48): the footprint link and the pin to
-// pad map of the current footprint; notes for the other models.
+// After all records: the implementation records (44 to 48), the footprint
+// link and the pin to pad map of the current footprint; notes for the other
+// models.
 void read_implementations(Build& b);
 
 // The name of an IEEE symbol number, as Altium's dialogs show it.

@@ -35,7 +35,8 @@ struct Implementation {
 };
 
 std::int64_t owner_of(const Item& item) {
-  Fields f{item.props, {}};
+  Properties props = properties_of(*item.record);
+  Fields f{props, {}};
   return integer(f, "OWNERINDEX", -1);
 }
 
@@ -48,11 +49,12 @@ std::map<std::string, std::vector<std::string>> pad_map(Build& b, std::size_t im
     if (list < 0 || static_cast<std::uint64_t>(list) >= b.items.size()) continue;
     const Item& owner = b.items[static_cast<std::size_t>(list)];
     if (owner.kind != kMapDefinerList || owner_of(owner) != static_cast<std::int64_t>(impl)) continue;
-    Fields f{item.props, {}};
+    const Properties props = properties_of(*item.record);
+    Fields f{props, {}};
     const std::string pin = text(f, "DESINTF");
     // Each pad takes a property; a larger count cannot be real.
     const std::int64_t n = std::clamp<std::int64_t>(integer(f, "DESIMPCOUNT"), 0,
-                                                    static_cast<std::int64_t>(item.props.items.size()));
+                                                    static_cast<std::int64_t>(props.items.size()));
     std::vector<std::string>& pads = out[pin];
     for (std::int64_t i = 0; i < n; ++i) pads.push_back(text(f, "DESIMP" + std::to_string(i)));
   }
@@ -67,7 +69,8 @@ void read_implementations(Build& b) {
     if (item.kind == kMapDefiner) count(b, "pin map entry");
     if (item.kind != kImplementation) continue;
     count(b, "implementation");
-    Fields f{item.props, {}};
+    const Properties props = properties_of(*item.record);
+    Fields f{props, {}};
     Implementation impl;
     impl.item = &item;
     impl.name = text(f, "MODELNAME");
@@ -77,23 +80,9 @@ void read_implementations(Build& b) {
     impl.current = flag(f, "ISCURRENT");
     impls.push_back(std::move(impl));
   }
-  // Parameters (41) belong to an implementation directly or through its
-  // parameter list (48).
-  std::map<std::size_t, std::size_t> impl_at;  // record index -> position in impls
-  for (std::size_t i = 0; i < impls.size(); ++i) impl_at[impls[i].item->record->index] = i;
-  for (const Item& item : b.items) {
-    if (item.kind != kParameter) continue;
-    std::int64_t owner = owner_of(item);
-    for (int hop = 0; hop < 2 && owner >= 0 && static_cast<std::uint64_t>(owner) < b.items.size();
-         ++hop) {
-      const Item& o = b.items[static_cast<std::size_t>(owner)];
-      if (o.kind == kImplementation) {
-        ++impls[impl_at[o.record->index]].parameters;
-        break;
-      }
-      if (o.kind != kImplementationParameters) break;
-      owner = owner_of(o);
-    }
+  for (Implementation& impl : impls) {
+    auto n = b.model_parameters.find(impl.item->record->index);
+    if (n != b.model_parameters.end()) impl.parameters = n->second;
   }
   const Implementation* chosen = nullptr;
   for (const Implementation& impl : impls)

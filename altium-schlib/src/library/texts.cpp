@@ -183,7 +183,15 @@ void collect_parameter(Build& b, const Item& item) {
                                  : nullptr;
     const std::int64_t kind = owner_item ? owner_item->kind : -1;
     if (kind == kImplementation || kind == kImplementationParameters) {
-      count(b, "model parameter");  // noted with its model by read_implementations
+      // Noted with its model by read_implementations.
+      count(b, "model parameter");
+      std::size_t impl = owner_item->record->index;
+      if (kind == kImplementationParameters) {
+        Properties list = properties_of(*owner_item->record);
+        Fields lf{list, {}};
+        impl = static_cast<std::size_t>(std::max<std::int64_t>(0, integer(lf, "OWNERINDEX", -1)));
+      }
+      ++b.model_parameters[impl];
       return;
     }
     count(b, "parameter");
