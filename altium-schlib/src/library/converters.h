@@ -24,6 +24,9 @@ void convert_graphic(Build& b, const Item& item);
 void convert_text(Build& b, const Item& item);
 // The designator (34): the symbol's reference.
 void convert_designator(Build& b, const Item& item);
+// Where and how a designator or parameter shows: LOCATION, font,
+// orientation, justification, ISHIDDEN.
+void place_field(Build& b, Fields& f, parts::Field& field);
 // Parameters (41) of the component, of pins, of implementations.
 void collect_parameter(Build& b, const Item& item);
 // After all records: the value (the "Comment" parameter), the datasheet and

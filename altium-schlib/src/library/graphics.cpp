@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "converters.h"
+#include "pinmorph/text.h"
 
 namespace altium_schlib::detail {
 
@@ -36,14 +37,12 @@ parts::Point location(Fields& f, std::string_view prefix) {
 
 // The index of a vertex key ("X12", "EY51", "X3_FRAC"), 0 when it is none.
 std::size_t vertex_index(std::string_view written) {
-  std::string upper(written);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  std::string_view key = upper;
-  if (key.starts_with("E")) key.remove_prefix(1);
-  if (key.empty() || (key[0] != 'X' && key[0] != 'Y')) return 0;
+  const std::string lower = pinmorph::ascii_lower(written);
+  std::string_view key = lower;
+  if (key.starts_with("e")) key.remove_prefix(1);
+  if (key.empty() || (key[0] != 'x' && key[0] != 'y')) return 0;
   key.remove_prefix(1);
-  if (key.ends_with("_FRAC")) key.remove_suffix(5);
+  if (key.ends_with("_frac")) key.remove_suffix(5);
   if (key.empty() || key.size() > 9) return 0;
   std::size_t n = 0;
   for (char c : key) {

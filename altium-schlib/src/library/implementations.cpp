@@ -6,17 +6,11 @@
 #include <algorithm>
 
 #include "converters.h"
+#include "pinmorph/text.h"
 
 namespace altium_schlib::detail {
 
 namespace {
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 // "C:\Libs\Passives.PcbLib" -> "Passives".
 std::string library_name(std::string_view path) {
@@ -29,7 +23,7 @@ std::string library_name(std::string_view path) {
 
 struct Implementation {
   const Item* item = nullptr;
-  std::string name, type, library;
+  std::string name, type, library;  // type as written ("PCBLIB", "SIM")
   bool current = false;
   std::size_t parameters = 0;  // its model's parameters
 };
@@ -75,7 +69,7 @@ void read_implementations(Build& b) {
     impl.item = &item;
     impl.name = text(f, "MODELNAME");
     if (impl.name.empty()) impl.name = text(f, "MODELDATAFILEENTITY0");
-    impl.type = upper(text(f, "MODELTYPE"));
+    impl.type = text(f, "MODELTYPE");
     impl.library = library_name(text(f, "MODELDATAFILE0"));
     impl.current = flag(f, "ISCURRENT");
     impls.push_back(std::move(impl));
@@ -86,7 +80,7 @@ void read_implementations(Build& b) {
   }
   const Implementation* chosen = nullptr;
   for (const Implementation& impl : impls)
-    if (impl.type == "PCBLIB" && (!chosen || (impl.current && !chosen->current))) chosen = &impl;
+    if (pinmorph::ascii_lower(impl.type) == "pcblib" && (!chosen || (impl.current && !chosen->current))) chosen = &impl;
   if (chosen) {
     b.symbol.footprint = {chosen->name, chosen->library, false};
     std::map<std::string, std::vector<std::string>> pads = pad_map(b, chosen->item->record->index);
@@ -101,7 +95,7 @@ void read_implementations(Build& b) {
     std::string what = describe("implementation " + impl.name, *impl.item);
     if (impl.parameters > 0)
       what += " with " + std::to_string(impl.parameters) + " parameter(s)";
-    if (impl.type == "PCBLIB")
+    if (pinmorph::ascii_lower(impl.type) == "pcblib")
       approximated(b, what, "footprint not linked: a KiCad symbol links one footprint (" +
                                 chosen->name + " was taken)");
     else
