@@ -94,7 +94,9 @@ struct Build {
   std::vector<bool> name_shown = {}, number_shown = {};
   std::map<std::size_t, std::size_t> pin_of_record = {};  // record index -> index in symbol.pins
   std::map<std::int64_t, std::size_t> other_display_modes = {};  // mode -> items left out
-  std::map<std::size_t, std::size_t> model_parameters = {};  // implementation record -> its parameters
+  // Parameters of models, by the record that owns them (an implementation or
+  // its parameter list).
+  std::map<std::size_t, std::size_t> model_parameters = {};
   std::size_t notes_dropped = 0;
 };
 

@@ -34,17 +34,28 @@ std::int64_t owner_of(const Item& item) {
   return integer(f, "OWNERINDEX", -1);
 }
 
+// The owners of the lists (46, 48), each read once: many entries may share
+// one list.
+std::map<std::size_t, std::int64_t> list_owners(const Build& b) {
+  std::map<std::size_t, std::int64_t> out;
+  for (const Item& item : b.items)
+    if (item.kind == kMapDefinerList || item.kind == kImplementationParameters)
+      out[item.record->index] = owner_of(item);
+  return out;
+}
+
 // The pins of the implementation in record `impl` and the pads each maps to.
-std::map<std::string, std::vector<std::string>> pad_map(Build& b, std::size_t impl) {
+std::map<std::string, std::vector<std::string>> pad_map(
+    const Build& b, std::size_t impl, const std::map<std::size_t, std::int64_t>& lists) {
   std::map<std::string, std::vector<std::string>> out;
   for (const Item& item : b.items) {
     if (item.kind != kMapDefiner) continue;
-    const std::int64_t list = owner_of(item);
-    if (list < 0 || static_cast<std::uint64_t>(list) >= b.items.size()) continue;
-    const Item& owner = b.items[static_cast<std::size_t>(list)];
-    if (owner.kind != kMapDefinerList || owner_of(owner) != static_cast<std::int64_t>(impl)) continue;
     const Properties props = properties_of(*item.record);
     Fields f{props, {}};
+    const std::int64_t list = integer(f, "OWNERINDEX", -1);
+    auto owner = list < 0 ? lists.end() : lists.find(static_cast<std::size_t>(list));
+    if (owner == lists.end() || owner->second != static_cast<std::int64_t>(impl)) continue;
+    if (b.items[static_cast<std::size_t>(list)].kind != kMapDefinerList) continue;
     const std::string pin = text(f, "DESINTF");
     // Each pad takes a property; a larger count cannot be real.
     const std::int64_t n = std::clamp<std::int64_t>(integer(f, "DESIMPCOUNT"), 0,
@@ -74,16 +85,23 @@ void read_implementations(Build& b) {
     impl.current = flag(f, "ISCURRENT");
     impls.push_back(std::move(impl));
   }
-  for (Implementation& impl : impls) {
-    auto n = b.model_parameters.find(impl.item->record->index);
-    if (n != b.model_parameters.end()) impl.parameters = n->second;
+  // Model parameters belong to an implementation or to its parameter list.
+  const std::map<std::size_t, std::int64_t> lists = list_owners(b);
+  std::map<std::size_t, std::size_t> parameters;  // implementation record -> count
+  for (const auto& [owner, n] : b.model_parameters) {
+    auto list = lists.find(owner);
+    if (list == lists.end())
+      parameters[owner] += n;
+    else if (list->second >= 0)
+      parameters[static_cast<std::size_t>(list->second)] += n;
   }
+  for (Implementation& impl : impls) impl.parameters = parameters[impl.item->record->index];
   const Implementation* chosen = nullptr;
   for (const Implementation& impl : impls)
     if (pinmorph::ascii_lower(impl.type) == "pcblib" && (!chosen || (impl.current && !chosen->current))) chosen = &impl;
   if (chosen) {
     b.symbol.footprint = {chosen->name, chosen->library, false};
-    std::map<std::string, std::vector<std::string>> pads = pad_map(b, chosen->item->record->index);
+    std::map<std::string, std::vector<std::string>> pads = pad_map(b, chosen->item->record->index, lists);
     if (!pads.empty()) b.pad_map = PadMap{chosen->name, std::move(pads)};
     if (chosen->parameters > 0)
       left_out(b, describe("implementation " + chosen->name, *chosen->item),

@@ -53,13 +53,7 @@ void collect_parameter(Build& b, const Item& item) {
     if (kind == kImplementation || kind == kImplementationParameters) {
       // Noted with its model by read_implementations.
       count(b, "model parameter");
-      std::size_t impl = owner_item->record->index;
-      if (kind == kImplementationParameters) {
-        Properties list = properties_of(*owner_item->record);
-        Fields lf{list, {}};
-        impl = static_cast<std::size_t>(std::max<std::int64_t>(0, integer(lf, "OWNERINDEX", -1)));
-      }
-      ++b.model_parameters[impl];
+      ++b.model_parameters[owner_item->record->index];
       return;
     }
     count(b, "parameter");
