@@ -95,6 +95,7 @@ TEST(Pins, NameAndNumberVisibilityFollowMostPins) {
       binary_pin({.conglomerate = 0x08, .name = "B", .designator = "2"}),
       binary_pin({.conglomerate = 0x00, .name = "C", .designator = "3"}),
       binary_pin({.conglomerate = 0x00, .name = "", .designator = "4"}),  // no name, no say
+      binary_pin({.conglomerate = 0x04, .name = "E", .designator = "5"}),  // hidden, no say
   }));
   EXPECT_TRUE(s.pin_names_visible);
   EXPECT_FALSE(s.pin_numbers_visible);

@@ -247,17 +247,22 @@ namespace {
 // KiCad shows pin names (numbers) for all pins of a symbol or for none: the
 // symbol takes what most pins do, and the pins that differ are noted.
 bool majority(Build& b, const std::vector<bool>& shown, bool names, const std::string& what) {
+  // Hidden pins show nothing, and pins without a name have no say in
+  // whether names show.
+  auto counts = [&](std::size_t i) {
+    const parts::Pin& pin = b.symbol.pins[i];
+    return pin.visible && !(names && pin.name.empty());
+  };
   std::size_t votes = 0, yes = 0;
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    // Pins without a name have no say in whether names show.
-    if (names && b.symbol.pins[i].name.empty()) continue;
+    if (!counts(i)) continue;
     ++votes;
     if (shown[i]) ++yes;
   }
   const bool visible = 2 * yes >= votes;
   std::string differing;
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    if (shown[i] == visible || (names && b.symbol.pins[i].name.empty())) continue;
+    if (shown[i] == visible || !counts(i)) continue;
     if (!differing.empty()) differing += ", ";
     differing += b.symbol.pins[i].number;
   }
