@@ -79,9 +79,15 @@ TEST(Graphics, ArcsCirclesAndEllipses) {
       {"|RECORD=12|OwnerPartId=1|Radius=2", {"circle (0,0) r0.508 w0 fill none u1/1"}},
       {"|RECORD=11|OwnerPartId=1|Radius=10|SecondaryRadius=10|EndAngle=180.000",
        {"arc (2.54,0)-(-2.54,0) sweep 180 w0 fill none u1/1"}},
-      // Radius along x, secondary radius along y.
+      // Radius along x, secondary radius along y. The angles are directions
+      // from the centre; the model's the ellipse's parameter: 45 degrees on
+      // a 2:1 ellipse is at parameter 63.4349.
       {"|RECORD=11|OwnerPartId=1|Radius=10|SecondaryRadius=5|StartAngle=90|EndAngle=0",
        {"ellipse (0,0) 2.54x1.27 from 90 sweep 270 w0 fill none u1/1"}},
+      {"|RECORD=11|OwnerPartId=1|Radius=10|SecondaryRadius=5|StartAngle=45|EndAngle=180",
+       {"ellipse (0,0) 2.54x1.27 from 63.4349 sweep 116.5651 w0 fill none u1/1"}},
+      {"|RECORD=11|OwnerPartId=1|Radius=10|SecondaryRadius=5|StartAngle=30|EndAngle=30",
+       {"ellipse (0,0) 2.54x1.27 from 49.1066 sweep 360 w0 fill none u1/1"}},
       {"|RECORD=8|OwnerPartId=1|Location.X=7|Location.Y=-3|Radius=1|SecondaryRadius=1|"
        "Color=16711680|AreaColor=16711680|IsSolid=T",
        {"circle (1.778,-0.762) r0.254 w0 fill solid u1/1"}},

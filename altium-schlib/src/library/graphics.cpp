@@ -93,6 +93,14 @@ double sweep_of(double start, double end) {
   return sweep;
 }
 
+// Altium measures an elliptical arc's angles on the drawn ellipse (the
+// direction from the centre); the model's, like KiCad's drawing of them, are
+// the ellipse's parameter: the angle on the circle it was stretched from.
+double parameter_angle(double degrees, double rx, double ry) {
+  const double a = degrees * std::numbers::pi / 180;
+  return std::atan2(rx * std::sin(a), ry * std::cos(a)) * 180 / std::numbers::pi;
+}
+
 parts::Point on_circle(parts::Point c, double rx, double ry, double degrees) {
   const double a = degrees * std::numbers::pi / 180;
   return {c.x + rx * std::cos(a), c.y + ry * std::sin(a)};
@@ -188,7 +196,9 @@ void arc(Build& b, const Item& item, Fields& f, bool elliptical) {
   const double sweep = sweep_of(start, end);
   const double width = line_width(f);
   if (rx != ry) {
-    add(b, item, kind, f, {.shape = parts::Ellipse{c, rx, ry, start, sweep}, .width = width});
+    const double from = parameter_angle(start, rx, ry);
+    const double turn = sweep == 360 ? 360 : sweep_of(from, parameter_angle(end, rx, ry));
+    add(b, item, kind, f, {.shape = parts::Ellipse{c, rx, ry, from, turn}, .width = width});
   } else if (sweep == 360) {
     add(b, item, kind, f, {.shape = parts::Circle{c, rx}, .width = width});
   } else {
