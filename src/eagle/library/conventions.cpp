@@ -110,8 +110,9 @@ bool looks_like_html(std::string_view text) {
   return false;
 }
 
-// Joins the lines trimmed, without blank lines at either end or two in a row.
-std::string tidy_lines(std::string_view text) {
+// Joins the lines trimmed, without blank lines at either end or two in a
+// row; without any when `blank_lines` is false.
+std::string tidy_lines(std::string_view text, bool blank_lines) {
   std::string out;
   bool pending_blank = false;
   std::size_t start = 0;
@@ -122,7 +123,7 @@ std::string tidy_lines(std::string_view text) {
     while (!line.empty() && is_space(line.front())) line.remove_prefix(1);
     while (!line.empty() && is_space(line.back())) line.remove_suffix(1);
     if (line.empty()) {
-      pending_blank = !out.empty();
+      pending_blank = blank_lines && !out.empty();
     } else {
       if (!out.empty()) out += pending_blank ? "\n\n" : "\n";
       out += line;
@@ -233,7 +234,7 @@ std::string_view shown_pin_name(std::string_view name) {
 }
 
 std::string plain_text(std::string_view description) {
-  if (!looks_like_html(description)) return tidy_lines(description);
+  if (!looks_like_html(description)) return tidy_lines(description, true);
   std::string flat;
   flat.reserve(description.size());
   bool space = false;  // a run of white space is pending
@@ -277,7 +278,9 @@ std::string plain_text(std::string_view description) {
       i = end;
     }
   }
-  return tidy_lines(flat);
+  // Paragraphs of rich text end in line breaks; blank lines would only be
+  // their doubling.
+  return tidy_lines(flat, false);
 }
 
 std::string part_name(std::string_view deviceset, std::string_view device,

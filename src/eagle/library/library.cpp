@@ -15,10 +15,12 @@ namespace {
 
 // The model a library may grow to, in units of SymbolDraft::weight (about
 // bytes): a fixed allowance plus a multiple of the file's size. Real
-// libraries stay far below (see the tests); a file built to repeat huge
-// symbols in countless devices stops here instead of exhausting memory.
-constexpr std::size_t kBudgetFloor = std::size_t{64} << 20;
-constexpr std::size_t kBudgetPerByte = 32;
+// libraries stay far below (at most 4.1 times the file's size in the
+// corpus, the device sets with many technologies); a file built to repeat
+// huge symbols in countless devices stops here instead of exhausting
+// memory.
+constexpr std::size_t kBudgetFloor = std::size_t{16} << 20;
+constexpr std::size_t kBudgetPerByte = 16;
 
 VerticalText vertical_text(pugi::xml_node drawing) {
   for (pugi::xml_node s : drawing.child("settings").children("setting"))
