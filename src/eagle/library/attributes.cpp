@@ -21,7 +21,12 @@ std::string_view trim_ascii(std::string_view text) {
 }
 
 std::optional<double> parse_number(std::string_view text, double limit) {
-  std::optional<double> v = pinmorph::parse_float(trim_ascii(text));
+  // No number EAGLE writes comes near this length; a longer text is damage
+  // and would only make the decimal conversion crawl.
+  constexpr std::size_t kLongestNumber = 64;
+  text = trim_ascii(text);
+  if (text.size() > kLongestNumber) return std::nullopt;
+  std::optional<double> v = pinmorph::parse_float(text);
   if (!v || !std::isfinite(*v) || std::fabs(*v) > limit) return std::nullopt;
   return v;
 }

@@ -151,7 +151,8 @@ std::optional<Rotation> parse_rotation(std::string_view text) {
     else if (text[i] == 'M') rot.mirror = true;
     else return std::nullopt;
   }
-  if (i == text.size()) return std::nullopt;
+  // No angle EAGLE writes comes near 32 characters.
+  if (i == text.size() || text.size() - i > 32) return std::nullopt;
   std::optional<double> angle = pinmorph::parse_float(text.substr(i + 1));
   if (!angle || !std::isfinite(*angle) || std::fabs(*angle) > 1e6) return std::nullopt;
   rot.angle = normalized_angle(*angle);
