@@ -128,7 +128,8 @@ struct Assembler {
     std::size_t pins = 0;
     for (std::size_t g = 0; g < gates.size(); ++g) {
       const Gate& gate = gates[g];
-      sym.unit_names.push_back(gate.name);
+      // A single gate's name ("G$1" mostly) names nothing a user picks.
+      if (gates.size() > 1) sym.unit_names.push_back(gate.name);
       if (!gate.draft) continue;
       const int unit = static_cast<int>(g) + 1;
       const SymbolDraft& d = *gate.draft;
