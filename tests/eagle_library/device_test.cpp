@@ -37,8 +37,8 @@ const char* kGate = R"(
 <deviceset name="74*00?" prefix="IC">
 <description>&lt;b&gt;Quad NAND&lt;/b&gt;</description>
 <gates>
-<gate name="A" symbol="NAND" x="0" y="0"/>
-<gate name="B" symbol="NAND" x="0" y="10"/>
+<gate name="A" symbol="NAND" x="0" y="0" swaplevel="1"/>
+<gate name="B" symbol="NAND" x="0" y="10" swaplevel="1"/>
 <gate name="P" symbol="PWR" x="20" y="0" addlevel="request"/>
 </gates>
 <devices>
@@ -87,7 +87,7 @@ TEST(Devices, OneSymbolPerDeviceAndTechnology) {
   // Gates become units in gate order.
   EXPECT_EQ(ls.unit_count, 3);
   EXPECT_EQ(ls.unit_names, (std::vector<std::string>{"A", "B", "P"}));
-  EXPECT_FALSE(ls.units_interchangeable);
+  EXPECT_TRUE(ls.units_interchangeable);  // gates A and B may swap
   EXPECT_TRUE(find_note(ls.log.notes, "gate \"P\"", "addlevel=\"request\""));
   EXPECT_EQ(ls.graphics.size(), 2u);
   EXPECT_EQ(ls.graphics[1].unit, 2);
@@ -140,6 +140,30 @@ TEST(Devices, OneSymbolPerDeviceAndTechnology) {
   EXPECT_EQ(ls.log.source_items.at("wire"), 2u);
   EXPECT_EQ(ls.log.source_items.at("text"), 5u);
   EXPECT_EQ(lib.source_items.at("device"), 2u);
+}
+
+TEST(Devices, UnitsAreInterchangeableWhenEagleLetsGatesSwap) {
+  struct Case {
+    const char* gates;
+    bool interchangeable;
+  } cases[] = {
+      {R"(<gate name="A" symbol="NAND" x="0" y="0"/><gate name="B" symbol="NAND" x="0" y="0"/>)", true},
+      {R"(<gate name="A" symbol="NAND" x="0" y="0"/><gate name="P" symbol="PWR" x="0" y="0"/>)", false},
+      {R"(<gate name="A" symbol="NAND" x="0" y="0" swaplevel="1"/><gate name="B" symbol="NAND" x="0" y="0" swaplevel="2"/>)",
+       false},
+      {R"(<gate name="A" symbol="NAND" x="0" y="0" swaplevel="1"/><gate name="P" symbol="PWR" x="0" y="0"/>)"
+       R"(<gate name="B" symbol="NAND" x="0" y="0" swaplevel="1"/>)",
+       true},
+      {R"(<gate name="A" symbol="NAND" x="0" y="0"/>)", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gates);
+    Library lib = read(eagle_library(kPackages, kSymbols,
+                                     std::string("<deviceset name=\"X\"><gates>") + c.gates +
+                                         "</gates><devices><device name=\"\"/></devices></deviceset>"));
+    ASSERT_EQ(lib.symbols.size(), 1u);
+    EXPECT_EQ(lib.symbols[0].units_interchangeable, c.interchangeable);
+  }
 }
 
 TEST(Devices, PlaceholdersPlaceFieldsOnce) {

@@ -31,6 +31,24 @@ std::string upper(std::string_view text) {
   return out;
 }
 
+// Whether the units may stand in for each other: EAGLE says so by giving
+// gates one swap level above 0; without swap levels, units drawn from one
+// symbol are taken as alike, as KiCad's libraries take them.
+bool interchangeable(const std::vector<Gate>& gates) {
+  if (gates.size() < 2) return false;
+  std::map<std::string, std::size_t> levels;
+  bool any_level = false;
+  for (const Gate& gate : gates) {
+    if (gate.swaplevel.empty() || gate.swaplevel == "0") continue;
+    any_level = true;
+    if (++levels[gate.swaplevel] > 1) return true;
+  }
+  if (any_level) return false;
+  for (const Gate& gate : gates)
+    if (!gate.draft || gate.draft != gates[0].draft) return false;
+  return true;
+}
+
 struct Assembler {
   const PartPlan& plan;
   parts::Symbol& sym;
@@ -166,10 +184,7 @@ struct Assembler {
                    .approximated = note.approximated});
     }
     sym.power = supply_only && pins > 0;
-    // Units drawn from one symbol can stand in for each other.
-    bool alike = gates.size() > 1;
-    for (const Gate& gate : gates) alike = alike && gate.draft && gate.draft == gates[0].draft;
-    sym.units_interchangeable = alike;
+    sym.units_interchangeable = interchangeable(gates);
   }
 };
 

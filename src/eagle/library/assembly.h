@@ -14,6 +14,7 @@ namespace eagle::library {
 struct Gate {
   std::string name;
   const SymbolDraft* draft = nullptr;  // null when its symbol is missing
+  std::string swaplevel;               // gates of one level above "0" may swap
 };
 
 // The pads each pin of each gate connects to: pads[gate][pin].

@@ -49,7 +49,7 @@ void read_gates(pugi::xml_node gates, const LibraryIndex& index, DeviceSet& set,
       continue;
     }
     ++set.source_items["gate"];
-    Gate g{attr_utf8(gate, "name"), nullptr};
+    Gate g{attr_utf8(gate, "name"), nullptr, std::string(attr(gate, "swaplevel"))};
     const Element e(gate, &notes);
     note_unknown_attributes(e, {"name", "symbol", "x", "y", "addlevel", "swaplevel"});
     auto it = index.symbols.find(attr_utf8(gate, "symbol"));
