@@ -2,10 +2,10 @@
 // (432 packages, 469 devices, 3.7 MB), the same with every KiCad output
 // written, and that library's parts repeated 1 to 8 times to show the time
 // growing in proportion. Skips the files that are absent.
+#include <benchmark/benchmark.h>
+
 #include <filesystem>
 #include <string>
-
-#include <benchmark/benchmark.h>
 
 #include "eagle/library/eagle_library.h"
 #include "pinmorph/fileio.h"
@@ -15,7 +15,8 @@
 namespace {
 
 std::string sparkfun_path() {
-  return (std::filesystem::path(PINMORPH_CORPUS_DIR) / "eagle" / "sparkfun__SparkFun-Connectors.lbr")
+  return (std::filesystem::path(PINMORPH_CORPUS_DIR) / "eagle" /
+          "sparkfun__SparkFun-Connectors.lbr")
       .string();
 }
 

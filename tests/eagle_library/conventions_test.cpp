@@ -17,9 +17,9 @@ TEST(Rotation, ReadsSpinMirrorAndAngle) {
     double angle;
     bool mirror, spin;
   } cases[] = {
-      {"R0", 0, false, false},     {"R90", 90, false, false},   {"MR180", 180, true, false},
+      {"R0", 0, false, false},       {"R90", 90, false, false},   {"MR180", 180, true, false},
       {"SR45.5", 45.5, false, true}, {"SMR270", 270, true, true}, {"MSR10", 10, true, true},
-      {"R360", 0, false, false},   {"R-90", 270, false, false}, {"R720.5", 0.5, false, false},
+      {"R360", 0, false, false},     {"R-90", 270, false, false}, {"R720.5", 0.5, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -51,23 +51,38 @@ TEST(Text, OrientationKeepsTextsReadable) {
     HAlign h;
     VAlign v;
   } cases[] = {
-      {"R0", "bottom-left", TextPlace::Board, VerticalText::Up, 0, false, HAlign::Left, VAlign::Bottom},
-      {"R90", "bottom-left", TextPlace::Board, VerticalText::Up, 90, false, HAlign::Left, VAlign::Bottom},
-      {"R180", "bottom-left", TextPlace::Board, VerticalText::Up, 0, false, HAlign::Right, VAlign::Top},
-      {"R270", "top-center", TextPlace::Board, VerticalText::Up, 90, false, HAlign::Center, VAlign::Bottom},
-      {"R190", "center", TextPlace::Board, VerticalText::Up, 10, false, HAlign::Center, VAlign::Center},
-      {"SR180", "bottom-left", TextPlace::Board, VerticalText::Up, 180, false, HAlign::Left, VAlign::Bottom},
-      {"R90", "bottom-left", TextPlace::Board, VerticalText::Down, 270, false, HAlign::Right, VAlign::Top},
-      {"R270", "bottom-left", TextPlace::Board, VerticalText::Down, 270, false, HAlign::Left, VAlign::Bottom},
+      {"R0", "bottom-left", TextPlace::Board, VerticalText::Up, 0, false, HAlign::Left,
+       VAlign::Bottom},
+      {"R90", "bottom-left", TextPlace::Board, VerticalText::Up, 90, false, HAlign::Left,
+       VAlign::Bottom},
+      {"R180", "bottom-left", TextPlace::Board, VerticalText::Up, 0, false, HAlign::Right,
+       VAlign::Top},
+      {"R270", "top-center", TextPlace::Board, VerticalText::Up, 90, false, HAlign::Center,
+       VAlign::Bottom},
+      {"R190", "center", TextPlace::Board, VerticalText::Up, 10, false, HAlign::Center,
+       VAlign::Center},
+      {"SR180", "bottom-left", TextPlace::Board, VerticalText::Up, 180, false, HAlign::Left,
+       VAlign::Bottom},
+      {"R90", "bottom-left", TextPlace::Board, VerticalText::Down, 270, false, HAlign::Right,
+       VAlign::Top},
+      {"R270", "bottom-left", TextPlace::Board, VerticalText::Down, 270, false, HAlign::Left,
+       VAlign::Bottom},
       // Read from below: the angle seen from the top runs the other way.
-      {"MR10", "top-right", TextPlace::Board, VerticalText::Up, 350, true, HAlign::Right, VAlign::Top},
-      {"MR180", "bottom-left", TextPlace::Board, VerticalText::Up, 0, true, HAlign::Right, VAlign::Top},
-      {"SMR10", "top-right", TextPlace::Board, VerticalText::Up, 350, true, HAlign::Right, VAlign::Top},
+      {"MR10", "top-right", TextPlace::Board, VerticalText::Up, 350, true, HAlign::Right,
+       VAlign::Top},
+      {"MR180", "bottom-left", TextPlace::Board, VerticalText::Up, 0, true, HAlign::Right,
+       VAlign::Top},
+      {"SMR10", "top-right", TextPlace::Board, VerticalText::Up, 350, true, HAlign::Right,
+       VAlign::Top},
       // In a schematic the text's box is mirrored, its glyphs stay readable.
-      {"MR0", "bottom-left", TextPlace::Schematic, VerticalText::Up, 0, false, HAlign::Right, VAlign::Bottom},
-      {"MR90", "bottom-left", TextPlace::Schematic, VerticalText::Up, 90, false, HAlign::Left, VAlign::Top},
-      {"MR270", "bottom-right", TextPlace::Schematic, VerticalText::Up, 90, false, HAlign::Left, VAlign::Bottom},
-      {"R180", "center-left", TextPlace::Schematic, VerticalText::Up, 0, false, HAlign::Right, VAlign::Center},
+      {"MR0", "bottom-left", TextPlace::Schematic, VerticalText::Up, 0, false, HAlign::Right,
+       VAlign::Bottom},
+      {"MR90", "bottom-left", TextPlace::Schematic, VerticalText::Up, 90, false, HAlign::Left,
+       VAlign::Top},
+      {"MR270", "bottom-right", TextPlace::Schematic, VerticalText::Up, 90, false, HAlign::Left,
+       VAlign::Bottom},
+      {"R180", "center-left", TextPlace::Schematic, VerticalText::Up, 0, false, HAlign::Right,
+       VAlign::Center},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.rot) + " " + c.align);
@@ -142,8 +157,9 @@ TEST(Description, BecomesPlainText) {
       {"<b>Header</b><p>Some <i>words</i>\nwrapped\nhere</p>", "Header\nSome words wrapped here"},
       {"<b>PIN HEADER</b><br>2.54 mm", "PIN HEADER\n2.54 mm"},
       {"<b>a &lt; b &amp;&amp; c &gt; d &#176;C &#x3A9; &nbsp;x &unknown; &</b>",
-       "a < b && c > d \xC2\xB0" "C \xCE\xA9  x &unknown; &"},  // &nbsp; keeps its space
-      {"5 &lt; 6", "5 &lt; 6"},  // plain text shows entities as they are
+       "a < b && c > d \xC2\xB0"
+       "C \xCE\xA9  x &unknown; &"},  // &nbsp; keeps its space
+      {"5 &lt; 6", "5 &lt; 6"},       // plain text shows entities as they are
       {"<p>one</p><p>two</p>", "one\ntwo"},
       {"<ul><li>a</li><li>b</li></ul>", "a\nb"},
       {"<author>Created by librarian@cadsoft.de</author>", "Created by librarian@cadsoft.de"},

@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <pugixml.hpp>
-
 #include <map>
+#include <pugixml.hpp>
 #include <set>
 #include <string>
 
@@ -85,11 +84,12 @@ Expected expected_symbol(pugi::xml_node library, pugi::xml_node deviceset, pugi:
     pads[{c.attribute("gate").value(), c.attribute("pin").value()}] += n;
   }
   std::set<std::string> fields = {"NAME", "VALUE"};
-  for (pugi::xml_node a : technology.children("attribute")) fields.insert(upper(a.attribute("name").value()));
+  for (pugi::xml_node a : technology.children("attribute"))
+    fields.insert(upper(a.attribute("name").value()));
   Expected e;
   for (pugi::xml_node gate : deviceset.child("gates").children("gate")) {
-    pugi::xml_node symbol =
-        library.child("symbols").find_child_by_attribute("symbol", "name", gate.attribute("symbol").value());
+    pugi::xml_node symbol = library.child("symbols").find_child_by_attribute(
+        "symbol", "name", gate.attribute("symbol").value());
     for (pugi::xml_node pin : symbol.children("pin")) {
       auto it = pads.find({gate.attribute("name").value(), pin.attribute("name").value()});
       e.pins += it != pads.end() && it->second > 0 ? it->second : 1;
@@ -109,7 +109,8 @@ void check_symbols(pugi::xml_node library, const Library& lib) {
     if (!deviceset.child("gates").child("gate")) continue;  // a failure, checked by count below
     for (pugi::xml_node device : deviceset.child("devices").children("device")) {
       std::vector<pugi::xml_node> techs;
-      for (pugi::xml_node t : device.child("technologies").children("technology")) techs.push_back(t);
+      for (pugi::xml_node t : device.child("technologies").children("technology"))
+        techs.push_back(t);
       if (techs.empty()) techs.push_back({});
       for (pugi::xml_node tech : techs) {
         ASSERT_LT(next, lib.symbols.size());
@@ -193,7 +194,8 @@ TEST(Corpus, SparkFunConnectorsMatchesItsFacts) {
   EXPECT_EQ(first.pads.size(), 8u);  // 6 SMD pads, 2 holes
 
   std::size_t connects = 0;
-  for (const Symbol& s : lib->symbols) connects += s.log.source_items.count("connect") ? s.log.source_items.at("connect") : 0;
+  for (const Symbol& s : lib->symbols)
+    connects += s.log.source_items.count("connect") ? s.log.source_items.at("connect") : 0;
   EXPECT_EQ(connects, 4515u);
 }
 

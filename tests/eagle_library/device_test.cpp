@@ -98,8 +98,8 @@ TEST(Devices, OneSymbolPerDeviceAndTechnology) {
     int unit;
     PinType type;
   } pins[] = {
-      {"A", "1", 1, PinType::Input},     {"Y", "2", 1, PinType::Output},
-      {"A", "7", 2, PinType::Input},     {"Y", "", 2, PinType::Output},
+      {"A", "1", 1, PinType::Input},      {"Y", "2", 1, PinType::Output},
+      {"A", "7", 2, PinType::Input},      {"Y", "", 2, PinType::Output},
       {"VCC", "14", 3, PinType::PowerIn}, {"GND", "7", 3, PinType::PowerIn},
       {"GND", "14", 3, PinType::PowerIn},
   };
@@ -119,7 +119,8 @@ TEST(Devices, OneSymbolPerDeviceAndTechnology) {
   EXPECT_EQ(ls.pins[4].length, 0);
   EXPECT_EQ(ls.pins[5].length, 7.62);
   EXPECT_EQ(ls.pins[5].at, ls.pins[6].at);  // stacked
-  EXPECT_TRUE(find_note(ls.log.notes, "gate \"B\" (symbol \"NAND\") pin \"Y\"", "connected to no pad"));
+  EXPECT_TRUE(
+      find_note(ls.log.notes, "gate \"B\" (symbol \"NAND\") pin \"Y\"", "connected to no pad"));
   EXPECT_TRUE(find_note(ls.log.notes, "connect of gate \"P\" pin \"GND\"", "route=\"any\""));
   EXPECT_TRUE(find_note(ls.log.notes, "connect of gate \"P\" pin \"GND\"",
                         "pad \"7\" also connects to pin \"B.A\""));
@@ -147,8 +148,10 @@ TEST(Devices, UnitsAreInterchangeableWhenEagleLetsGatesSwap) {
     const char* gates;
     bool interchangeable;
   } cases[] = {
-      {R"(<gate name="A" symbol="NAND" x="0" y="0"/><gate name="B" symbol="NAND" x="0" y="0"/>)", true},
-      {R"(<gate name="A" symbol="NAND" x="0" y="0"/><gate name="P" symbol="PWR" x="0" y="0"/>)", false},
+      {R"(<gate name="A" symbol="NAND" x="0" y="0"/><gate name="B" symbol="NAND" x="0" y="0"/>)",
+       true},
+      {R"(<gate name="A" symbol="NAND" x="0" y="0"/><gate name="P" symbol="PWR" x="0" y="0"/>)",
+       false},
       {R"(<gate name="A" symbol="NAND" x="0" y="0" swaplevel="1"/><gate name="B" symbol="NAND" x="0" y="0" swaplevel="2"/>)",
        false},
       {R"(<gate name="A" symbol="NAND" x="0" y="0" swaplevel="1"/><gate name="P" symbol="PWR" x="0" y="0"/>)"
@@ -158,9 +161,10 @@ TEST(Devices, UnitsAreInterchangeableWhenEagleLetsGatesSwap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.gates);
-    Library lib = read(eagle_library(kPackages, kSymbols,
-                                     std::string("<deviceset name=\"X\"><gates>") + c.gates +
-                                         "</gates><devices><device name=\"\"/></devices></deviceset>"));
+    Library lib =
+        read(eagle_library(kPackages, kSymbols,
+                           std::string("<deviceset name=\"X\"><gates>") + c.gates +
+                               "</gates><devices><device name=\"\"/></devices></deviceset>"));
     ASSERT_EQ(lib.symbols.size(), 1u);
     EXPECT_EQ(lib.symbols[0].units_interchangeable, c.interchangeable);
   }
@@ -240,9 +244,9 @@ TEST(Devices, SupplySymbolsAndDevicesWithoutPackage) {
   EXPECT_TRUE(find_note(logo.log.notes, "text \">GATE\"", "kept as plain text"));
 }
 
-TEST(Devices, PackagesAreFoundByNameThenByLetterCase) {
+TEST(Devices, PackagesAndSymbolsAreFoundByNameThenByLetterCase) {
   const char* devicesets = R"(
-<deviceset name="X" prefix="U"><gates><gate name="G" symbol="NAND" x="0" y="0"/></gates><devices>
+<deviceset name="X" prefix="U"><gates><gate name="G" symbol="nand" x="0" y="0"/></gates><devices>
 <device name="-A" package="so14"><connects><connect gate="G" pin="A" pad="1"/></connects></device>
 <device name="-B" package="QFN99"><connects><connect gate="G" pin="A" pad="1"/></connects></device>
 </devices></deviceset>
@@ -253,6 +257,8 @@ TEST(Devices, PackagesAreFoundByNameThenByLetterCase) {
   EXPECT_EQ(lib.symbols[0].footprint.name, "SO14");
   EXPECT_TRUE(lib.symbols[0].footprint.internal);
   EXPECT_TRUE(find_note(lib.symbols[0].log.notes, "device \"-A\"", "found as \"SO14\""));
+  EXPECT_TRUE(
+      find_note(lib.symbols[0].log.notes, "gate \"G\"", "symbol \"nand\" found as \"NAND\""));
   // A missing package keeps its name, without a library behind it.
   EXPECT_EQ(lib.symbols[1].footprint.name, "QFN99");
   EXPECT_FALSE(lib.symbols[1].footprint.internal);
@@ -318,8 +324,9 @@ TEST(Devices, RepetitionBeyondTheBudgetIsRefused) {
   for (int i = 0; i < 2000; ++i)
     symbol += "<pin name=\"P" + std::to_string(i) + "\" x=\"0\" y=\"" + std::to_string(i) + "\"/>";
   symbol += "</symbol>";
-  std::string devicesets = "<deviceset name=\"D?\"><gates><gate name=\"G\" symbol=\"BIG\" x=\"0\" "
-                           "y=\"0\"/></gates><devices>";
+  std::string devicesets =
+      "<deviceset name=\"D?\"><gates><gate name=\"G\" symbol=\"BIG\" x=\"0\" "
+      "y=\"0\"/></gates><devices>";
   for (int i = 0; i < 400; ++i) devicesets += "<device name=\"" + std::to_string(i) + "\"/>";
   devicesets += "</devices></deviceset>";
   const std::string xml = eagle_library("", symbol, devicesets);

@@ -1,10 +1,11 @@
 // What is not an EAGLE library fails with a message saying what it is;
 // anything else reads, whatever it holds.
+#include "eagle/library/document.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "eagle/library/document.h"
 #include "fixture.h"
 
 namespace {
@@ -83,11 +84,15 @@ TEST(Document, FormatVersionAndLibraryWideNotes) {
 }
 
 TEST(Document, InvalidUtf8BecomesReplacementCharacters) {
-  Library lib = read(fixture::one_package(
-      "<text x=\"0\" y=\"0\" size=\"1\" layer=\"21\">A\xFF" "B</text>", "N\xC3"));
+  Library lib =
+      read(fixture::one_package("<text x=\"0\" y=\"0\" size=\"1\" layer=\"21\">A\xFF"
+                                "B</text>",
+                                "N\xC3"));
   ASSERT_EQ(lib.footprints.size(), 1u);
   EXPECT_EQ(lib.footprints[0].source_name, "N\xEF\xBF\xBD");
-  EXPECT_EQ(lib.footprints[0].texts.at(0).text, "A\xEF\xBF\xBD" "B");
+  EXPECT_EQ(lib.footprints[0].texts.at(0).text,
+            "A\xEF\xBF\xBD"
+            "B");
 }
 
 TEST(Document, VerticalTextsMayReadFromTheLeft) {

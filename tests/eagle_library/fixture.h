@@ -56,7 +56,7 @@ inline pinmorph::parts::Library read(const std::string& xml) {
 
 // The note whose item and reason hold the given pieces, or null.
 inline const pinmorph::parts::Note* find_note(const std::vector<pinmorph::parts::Note>& notes,
-                                               std::string_view item, std::string_view reason) {
+                                              std::string_view item, std::string_view reason) {
   for (const pinmorph::parts::Note& n : notes)
     if (n.item.find(item) != std::string::npos && n.reason.find(reason) != std::string::npos)
       return &n;

@@ -51,7 +51,8 @@ TEST(Hostile, CorruptedBytesNeverCrash) {
     state = state * 6364136223846793005u + 1442695040888963407u;
     return state >> 33;
   };
-  const char replacements[] = {'<', '>', '"', '/', '!', '@', '?', '*', ' ', '0', '-', 'e', '\0', '\xff'};
+  const char replacements[] = {'<', '>', '"', '/', '!', '@',  '?',
+                               '*', ' ', '0', '-', 'e', '\0', '\xff'};
   for (int i = 0; i < 3000; ++i) {
     std::string bytes = xml;
     for (int k = 0; k < 3; ++k)
@@ -70,8 +71,10 @@ TEST(Hostile, DeepNestingIsNoted) {
   ASSERT_EQ(lib.footprints.size(), 1u);
   EXPECT_TRUE(fixture::find_note(lib.footprints[0].log.notes, "a 1", "unknown element"));
   // Unclosed, it is malformed XML.
-  EXPECT_EQ(eagle::read_eagle_library(std::string(depth, '<') + "a>").error().message().rfind(
-                "malformed XML", 0),
+  EXPECT_EQ(eagle::read_eagle_library(std::string(depth, '<') + "a>")
+                .error()
+                .message()
+                .rfind("malformed XML", 0),
             0u);
 }
 
@@ -106,16 +109,19 @@ TEST(Hostile, CrossReferencesStayLinear) {
   auto library = [](int n) {
     std::string pads, connects, techs;
     for (int i = 0; i < n; ++i) {
-      pads += "<smd name=\"" + std::to_string(i) + "\" x=\"0\" y=\"0\" dx=\"1\" dy=\"1\" layer=\"1\"/>";
+      pads +=
+          "<smd name=\"" + std::to_string(i) + "\" x=\"0\" y=\"0\" dx=\"1\" dy=\"1\" layer=\"1\"/>";
       connects += "<connect gate=\"G\" pin=\"P\" pad=\"" + std::to_string(i) + "\"/>";
     }
     std::string devices;
-    for (int i = 0; i < n; ++i) devices += "<device name=\"" + std::to_string(i) + "\" package=\"BIG\"/>";
-    return eagle_library("<package name=\"BIG\">" + pads + "</package>",
-                         "<symbol name=\"S\"><pin name=\"P\" x=\"0\" y=\"0\"/></symbol>",
-                         "<deviceset name=\"A\"><gates><gate name=\"G\" symbol=\"S\" x=\"0\" y=\"0\"/>"
-                         "</gates><devices><device name=\"X\" package=\"BIG\"><connects>" +
-                             connects + "</connects></device>" + devices + "</devices></deviceset>");
+    for (int i = 0; i < n; ++i)
+      devices += "<device name=\"" + std::to_string(i) + "\" package=\"BIG\"/>";
+    return eagle_library(
+        "<package name=\"BIG\">" + pads + "</package>",
+        "<symbol name=\"S\"><pin name=\"P\" x=\"0\" y=\"0\"/></symbol>",
+        "<deviceset name=\"A\"><gates><gate name=\"G\" symbol=\"S\" x=\"0\" y=\"0\"/>"
+        "</gates><devices><device name=\"X\" package=\"BIG\"><connects>" +
+            connects + "</connects></device>" + devices + "</devices></deviceset>");
   };
   auto seconds = [](const std::string& xml) {
     const auto start = std::chrono::steady_clock::now();
@@ -125,6 +131,34 @@ TEST(Hostile, CrossReferencesStayLinear) {
   };
   const double small = seconds(library(5000)), big = seconds(library(40000));
   // Eight times the input; a quadratic step would take 64 times as long.
+  EXPECT_LT(big, 24 * small + 0.5);
+}
+
+// The same for texts made to be searched again and again (a description
+// of nothing but "<") and device sets of many gates whose symbols are
+// missing, named in many devices.
+TEST(Hostile, DescriptionsAndGatesStayLinear) {
+  auto library = [](int n) {
+    std::string less_than, gates, devices;
+    for (int i = 0; i < n; ++i) {
+      less_than += "&lt;a ";
+      gates += "<gate name=\"G" + std::to_string(i) + "\" symbol=\"" + (i ? "NONE" : "S") +
+               "\" x=\"0\" y=\"0\"/>";
+      devices += "<device name=\"" + std::to_string(i) + "\"/>";
+    }
+    return eagle_library(
+        "<package name=\"P\"><description>" + less_than + "</description></package>",
+        "<symbol name=\"S\"><pin name=\"P\" x=\"0\" y=\"0\"/></symbol>",
+        "<deviceset name=\"A\"><description>&lt;b&gt;" + less_than + "</description><gates>" +
+            gates + "</gates><devices>" + devices + "</devices></deviceset>");
+  };
+  auto seconds = [](const std::string& xml) {
+    const auto start = std::chrono::steady_clock::now();
+    Library lib = fixture::read(xml);
+    EXPECT_EQ(lib.footprints.size(), 1u);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const double small = seconds(library(4000)), big = seconds(library(32000));
   EXPECT_LT(big, 24 * small + 0.5);
 }
 

@@ -34,8 +34,8 @@ TEST(Pads, SmdShapesSidesAndFlags) {
        PadShape::RoundRect, 1.27, 0.635, 0.25, 30, false, true, true, true},
       {R"(<smd name="1" x="1" y="2" dx="1" dy="1" layer="16" roundness="100" rot="MR90"/>)",
        PadShape::Circle, 1, 1, 0, 90, true, true, true, true},
-      {R"(<smd name="1" x="1" y="2" dx="2" dy="1" layer="1" roundness="100"/>)", PadShape::Oval, 2, 1,
-       0, 0, false, true, true, true},
+      {R"(<smd name="1" x="1" y="2" dx="2" dy="1" layer="1" roundness="100"/>)", PadShape::Oval, 2,
+       1, 0, 0, false, true, true, true},
       {R"(<smd name="1" x="1" y="2" dx="2" dy="1" layer="16" stop="no" cream="no" thermals="no"/>)",
        PadShape::Rect, 2, 1, 0, 0, true, false, false, false},
   };
@@ -69,23 +69,58 @@ TEST(Pads, ThroughHoleShapesAndAutomaticDiameters) {
     Point offset;
     bool automatic;  // the diameter comes from EAGLE's default design rules
   } cases[] = {
-      {R"(<pad name="1" x="0" y="0" drill="0.8" diameter="1.6"/>)", PadShape::Circle, 1.6, 1.6, 0,
-       {}, false},
+      {R"(<pad name="1" x="0" y="0" drill="0.8" diameter="1.6"/>)",
+       PadShape::Circle,
+       1.6,
+       1.6,
+       0,
+       {},
+       false},
       // Restring 25% of the drill, at least 10 mil, at most 20 mil.
       {R"(<pad name="1" x="0" y="0" drill="0.6"/>)", PadShape::Circle, 1.108, 1.108, 0, {}, true},
-      {R"(<pad name="1" x="0" y="0" drill="1.2" diameter="0"/>)", PadShape::Circle, 1.8, 1.8, 0, {},
+      {R"(<pad name="1" x="0" y="0" drill="1.2" diameter="0"/>)",
+       PadShape::Circle,
+       1.8,
+       1.8,
+       0,
+       {},
        true},
       {R"(<pad name="1" x="0" y="0" drill="3"/>)", PadShape::Circle, 4.016, 4.016, 0, {}, true},
       {R"(<pad name="1" x="0" y="0" drill="0.8" diameter="1.6" shape="square" rot="R45"/>)",
-       PadShape::Rect, 1.6, 1.6, 45, {}, false},
+       PadShape::Rect,
+       1.6,
+       1.6,
+       45,
+       {},
+       false},
       {R"(<pad name="1" x="0" y="0" drill="0.8" diameter="1.6" shape="octagon"/>)",
-       PadShape::Octagon, 1.6, 1.6, 0, {}, false},
+       PadShape::Octagon,
+       1.6,
+       1.6,
+       0,
+       {},
+       false},
       {R"(<pad name="1" x="0" y="0" drill="0.8" diameter="1.6" shape="long" rot="R90"/>)",
-       PadShape::Oval, 3.2, 1.6, 90, {}, false},
+       PadShape::Oval,
+       3.2,
+       1.6,
+       90,
+       {},
+       false},
       {R"(<pad name="1" x="0" y="0" drill="0.8" diameter="1.6" shape="offset" rot="R70"/>)",
-       PadShape::Oval, 3.2, 1.6, 70, {0.8, 0}, false},
+       PadShape::Oval,
+       3.2,
+       1.6,
+       70,
+       {0.8, 0},
+       false},
       {R"(<pad name="1" x="0" y="0" drill="0.8" diameter="1.6" shape="offset" rot="MR0"/>)",
-       PadShape::Oval, 3.2, 1.6, 180, {0.8, 0}, false},
+       PadShape::Oval,
+       3.2,
+       1.6,
+       180,
+       {0.8, 0},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pad);
@@ -181,17 +216,36 @@ TEST(Layers, EveryEagleLayerHasItsPlace) {
     int eagle;
     std::optional<Layer> layer;  // nothing: left out
   } cases[] = {
-      {1, Layer::CopperTop},     {16, Layer::CopperBottom}, {20, Layer::Outline},
-      {21, Layer::SilkTop},      {22, Layer::SilkBottom},   {25, Layer::SilkTop},
-      {26, Layer::SilkBottom},   {27, Layer::FabTop},       {28, Layer::FabBottom},
-      {29, Layer::MaskTop},      {30, Layer::MaskBottom},   {31, Layer::PasteTop},
-      {32, Layer::PasteBottom},  {35, Layer::GlueTop},      {36, Layer::GlueBottom},
-      {39, Layer::CourtyardTop}, {40, Layer::CourtyardBottom}, {46, Layer::Outline},
-      {47, Layer::Drawings},     {48, Layer::FabTop},       {49, Layer::Drawings},
-      {51, Layer::FabTop},       {52, Layer::FabBottom},
+      {1, Layer::CopperTop},
+      {16, Layer::CopperBottom},
+      {20, Layer::Outline},
+      {21, Layer::SilkTop},
+      {22, Layer::SilkBottom},
+      {25, Layer::SilkTop},
+      {26, Layer::SilkBottom},
+      {27, Layer::FabTop},
+      {28, Layer::FabBottom},
+      {29, Layer::MaskTop},
+      {30, Layer::MaskBottom},
+      {31, Layer::PasteTop},
+      {32, Layer::PasteBottom},
+      {35, Layer::GlueTop},
+      {36, Layer::GlueBottom},
+      {39, Layer::CourtyardTop},
+      {40, Layer::CourtyardBottom},
+      {46, Layer::Outline},
+      {47, Layer::Drawings},
+      {48, Layer::FabTop},
+      {49, Layer::Drawings},
+      {51, Layer::FabTop},
+      {52, Layer::FabBottom},
       // No role: user layers in layer-number order.
-      {2, Layer::User1},         {33, Layer::User2},        {200, Layer::User3},
-      {17, std::nullopt},        {23, std::nullopt},        {44, std::nullopt},
+      {2, Layer::User1},
+      {33, Layer::User2},
+      {200, Layer::User3},
+      {17, std::nullopt},
+      {23, std::nullopt},
+      {44, std::nullopt},
       {45, std::nullopt},
   };
   std::string elements;
@@ -226,8 +280,8 @@ TEST(Layers, UserLayersRunOutAtTheNinth) {
     elements += "<wire x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\" width=\"0.1\" layer=\"" +
                 std::to_string(n) + "\"/>\n";
   layers = R"(<layer number="100" name="Muster" color="7" fill="1" visible="yes" active="yes"/>)";
-  Library lib =
-      read(fixture::eagle_library("<package name=\"P\">" + elements + "</package>", "", "", layers));
+  Library lib = read(
+      fixture::eagle_library("<package name=\"P\">" + elements + "</package>", "", "", layers));
   const Footprint& fp = lib.footprints.at(0);
   ASSERT_EQ(fp.graphics.size(), 11u);
   EXPECT_EQ(fp.graphics[0].layer, Layer::User1);

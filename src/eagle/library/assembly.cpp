@@ -73,8 +73,8 @@ struct Assembler {
         f.value = a.value;
         if (key == "DESCRIPTION" || key == "REFERENCE" || key == "FOOTPRINT") {
           f.name += " (attribute)";
-          notes.approximated(item, "named like a field every symbol has; renamed " +
-                                       quoted(f.name));
+          notes.approximated(item,
+                             "named like a field every symbol has; renamed " + quoted(f.name));
         }
         field_of_attribute.emplace(key, sym.fields.size());
         sym.fields.push_back(std::move(f));
@@ -93,8 +93,8 @@ struct Assembler {
     }
     const std::string item = gate_item(gate, p.item);
     if (!field) {
-      notes.approximated(item, "EAGLE fills in " + quoted(p.text.raw) +
-                                   " in a schematic; kept as plain text");
+      notes.approximated(
+          item, "EAGLE fills in " + quoted(p.text.raw) + " in a schematic; kept as plain text");
       sym.texts.push_back({.text = p.text.text, .unit = unit, .body_style = 1});
       return;
     }
@@ -103,8 +103,9 @@ struct Assembler {
       field->at = p.text.text.at;
       field->style = p.text.text.style;
     } else if (!same_place(p.text.text, *field)) {
-      notes.approximated(item, quoted(p.text.raw) + " of a further gate: the field shows at "
-                                                    "the place the first gate gives it");
+      notes.approximated(item, quoted(p.text.raw) +
+                                   " of a further gate: the field shows at "
+                                   "the place the first gate gives it");
     }
   }
 
@@ -180,7 +181,8 @@ struct Assembler {
         }
       }
       for (const parts::Note& note : d.notes)
-        notes.add({.item = gate_item(gate, note.item), .reason = note.reason,
+        notes.add({.item = gate_item(gate, note.item),
+                   .reason = note.reason,
                    .approximated = note.approximated});
     }
     sym.power = supply_only && pins > 0;
@@ -190,10 +192,13 @@ struct Assembler {
 
 }  // namespace
 
+std::size_t gate_weight(const Gate& gate) {
+  return 32 + gate.name.size() + (gate.draft ? gate.draft->weight : 0);
+}
+
 std::size_t plan_weight(const PartPlan& plan) {
   std::size_t weight = 256 + plan.name.size() + plan.description.size();
-  for (const Gate& gate : *plan.gates)
-    if (gate.draft) weight += gate.draft->weight;
+  for (const Gate& gate : *plan.gates) weight += gate_weight(gate);
   if (plan.has_package)
     for (const auto& gate : *plan.pads)
       for (const auto& pads : gate)
@@ -215,8 +220,10 @@ parts::Symbol assemble_symbol(PartPlan plan) {
   a.units();
   sym.reference.value = plan.prefix;
   if (sym.power) {
-    if (plan.prefix.empty()) sym.reference.value = "#PWR";
-    else if (plan.prefix[0] != '#') sym.reference.value = "#" + plan.prefix;
+    if (plan.prefix.empty())
+      sym.reference.value = "#PWR";
+    else if (plan.prefix[0] != '#')
+      sym.reference.value = "#" + plan.prefix;
   } else if (plan.prefix.empty()) {
     // EAGLE names parts without a prefix "U$1", "U$2"...
     sym.reference.value = "U";

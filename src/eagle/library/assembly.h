@@ -30,15 +30,17 @@ struct PartPlan {
   std::string description;
   std::string prefix;
   const std::vector<Gate>* gates = nullptr;
-  bool has_package = false;            // else pins are numbered by their names
+  bool has_package = false;  // else pins are numbered by their names
   pinmorph::parts::FootprintLink footprint;
-  const PinPads* pads = nullptr;       // when has_package
-  std::vector<Attribute> attributes;   // of the technology
+  const PinPads* pads = nullptr;      // when has_package
+  std::vector<Attribute> attributes;  // of the technology
   std::map<std::string, std::size_t> source_items;
   std::vector<pinmorph::parts::Note> notes;  // of the device set, device, technology
 };
 
-// The model size the plan makes, in units of SymbolDraft::weight.
+// The model size a gate makes in each symbol, and the whole plan, in
+// units of SymbolDraft::weight.
+std::size_t gate_weight(const Gate& gate);
 std::size_t plan_weight(const PartPlan& plan);
 
 pinmorph::parts::Symbol assemble_symbol(PartPlan plan);

@@ -8,11 +8,10 @@
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include <pugixml.hpp>
 
 #include "eagle/library/notes.h"
 

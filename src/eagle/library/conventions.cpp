@@ -26,8 +26,8 @@ parts::VAlign flipped(parts::VAlign v) {
 // Turns a text that would read upside down by 180 degrees, keeping the
 // area it covers: the anchor moves to the opposite corner of the text.
 void make_readable(double& angle, Alignment& align, VerticalText vertical) {
-  const bool upside_down = vertical == VerticalText::Up ? angle > 90 && angle <= 270
-                                                        : angle >= 90 && angle < 270;
+  const bool upside_down =
+      vertical == VerticalText::Up ? angle > 90 && angle <= 270 : angle >= 90 && angle < 270;
   if (!upside_down) return;
   angle = normalized_angle(angle - 180);
   align.h = flipped(align.h);
@@ -70,9 +70,10 @@ std::size_t decode_entity(std::string_view text, std::string& out) {
   if (semi == std::string_view::npos || semi > 10) return 0;
   const std::string_view name = text.substr(1, semi - 1);
   static constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
-      {"lt", "<"}, {"gt", ">"}, {"amp", "&"}, {"quot", "\""}, {"apos", "'"},
-      {"nbsp", " "}, {"deg", "\xC2\xB0"}, {"micro", "\xC2\xB5"}, {"plusmn", "\xC2\xB1"},
-      {"Omega", "\xCE\xA9"}, {"copy", "\xC2\xA9"}, {"reg", "\xC2\xAE"}};
+      {"lt", "<"},           {"gt", ">"},           {"amp", "&"},
+      {"quot", "\""},        {"apos", "'"},         {"nbsp", " "},
+      {"deg", "\xC2\xB0"},   {"micro", "\xC2\xB5"}, {"plusmn", "\xC2\xB1"},
+      {"Omega", "\xCE\xA9"}, {"copy", "\xC2\xA9"},  {"reg", "\xC2\xAE"}};
   for (const auto& [n, v] : kNamed) {
     if (name == n) {
       out += v;
@@ -86,10 +87,14 @@ std::size_t decode_entity(std::string_view text, std::string& out) {
     std::uint32_t cp = 0;
     for (char c : digits) {
       std::uint32_t d;
-      if (c >= '0' && c <= '9') d = static_cast<std::uint32_t>(c - '0');
-      else if (hex && c >= 'a' && c <= 'f') d = static_cast<std::uint32_t>(c - 'a' + 10);
-      else if (hex && c >= 'A' && c <= 'F') d = static_cast<std::uint32_t>(c - 'A' + 10);
-      else return 0;
+      if (c >= '0' && c <= '9')
+        d = static_cast<std::uint32_t>(c - '0');
+      else if (hex && c >= 'a' && c <= 'f')
+        d = static_cast<std::uint32_t>(c - 'a' + 10);
+      else if (hex && c >= 'A' && c <= 'F')
+        d = static_cast<std::uint32_t>(c - 'A' + 10);
+      else
+        return 0;
       cp = cp * (hex ? 16 : 10) + d;
     }
     append_code_point(out, cp);
@@ -101,11 +106,11 @@ std::size_t decode_entity(std::string_view text, std::string& out) {
 // True when the text holds something that looks like an HTML tag: then
 // EAGLE shows it as rich text, where line ends are mere spaces.
 bool looks_like_html(std::string_view text) {
-  for (std::size_t i = text.find('<'); i != std::string_view::npos; i = text.find('<', i + 1)) {
-    if (i + 1 >= text.size()) return false;
+  const std::size_t last_close = text.rfind('>');
+  if (last_close == std::string_view::npos) return false;
+  for (std::size_t i = text.find('<'); i < last_close; i = text.find('<', i + 1)) {
     const char c = text[i + 1];
-    const bool starts_tag = c == '/' || c == '!' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (starts_tag && text.find('>', i) != std::string_view::npos) return true;
+    if (c == '/' || c == '!' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
   }
   return false;
 }
@@ -147,9 +152,12 @@ std::optional<Rotation> parse_rotation(std::string_view text) {
   Rotation rot;
   std::size_t i = 0;
   for (; i < text.size() && text[i] != 'R'; ++i) {
-    if (text[i] == 'S') rot.spin = true;
-    else if (text[i] == 'M') rot.mirror = true;
-    else return std::nullopt;
+    if (text[i] == 'S')
+      rot.spin = true;
+    else if (text[i] == 'M')
+      rot.mirror = true;
+    else
+      return std::nullopt;
   }
   // No angle EAGLE writes comes near 32 characters.
   if (i == text.size() || text.size() - i > 32) return std::nullopt;
@@ -163,8 +171,7 @@ Rotation read_rotation(const Element& e) {
   if (!e.has("rot")) return {};
   std::optional<Rotation> rot = parse_rotation(e.get("rot"));
   if (rot) return *rot;
-  e.approximated("rot=" + quoted(e.get("rot")) +
-                                    " is not an EAGLE orientation; R0 used");
+  e.approximated("rot=" + quoted(e.get("rot")) + " is not an EAGLE orientation; R0 used");
   return {};
 }
 
@@ -176,14 +183,22 @@ std::optional<Alignment> parse_alignment(std::string_view text) {
   if (dash == std::string_view::npos) return std::nullopt;
   const std::string_view v = text.substr(0, dash), h = text.substr(dash + 1);
   Alignment a;
-  if (v == "bottom") a.v = VAlign::Bottom;
-  else if (v == "center") a.v = VAlign::Center;
-  else if (v == "top") a.v = VAlign::Top;
-  else return std::nullopt;
-  if (h == "left") a.h = HAlign::Left;
-  else if (h == "center") a.h = HAlign::Center;
-  else if (h == "right") a.h = HAlign::Right;
-  else return std::nullopt;
+  if (v == "bottom")
+    a.v = VAlign::Bottom;
+  else if (v == "center")
+    a.v = VAlign::Center;
+  else if (v == "top")
+    a.v = VAlign::Top;
+  else
+    return std::nullopt;
+  if (h == "left")
+    a.h = HAlign::Left;
+  else if (h == "center")
+    a.h = HAlign::Center;
+  else if (h == "right")
+    a.h = HAlign::Right;
+  else
+    return std::nullopt;
   return a;
 }
 
@@ -230,9 +245,7 @@ DisplayText display_text(std::string_view eagle_text) {
   return out;
 }
 
-std::string_view shown_pin_name(std::string_view name) {
-  return name.substr(0, name.find('@'));
-}
+std::string_view shown_pin_name(std::string_view name) { return name.substr(0, name.find('@')); }
 
 std::string plain_text(std::string_view description) {
   if (!looks_like_html(description)) return tidy_lines(description, true);
@@ -244,18 +257,21 @@ std::string plain_text(std::string_view description) {
     space = false;
     flat += piece;
   };
+  // Past the last ">", a "<" starts no tag; knowing where that is keeps
+  // a text of many "<" from being searched again and again.
+  const std::size_t last_close = description.rfind('>');
   for (std::size_t i = 0; i < description.size();) {
     const char c = description[i];
     if (is_space(c)) {
       space = true;
       ++i;
     } else if (c == '<') {
-      const std::size_t close = description.find('>', i);
-      if (close == std::string_view::npos) {
+      if (last_close == std::string_view::npos || i > last_close) {
         put("<");
         ++i;
         continue;
       }
+      const std::size_t close = description.find('>', i);
       std::string_view tag = description.substr(i + 1, close - i - 1);
       if (!tag.empty() && tag.front() == '/') tag.remove_prefix(1);
       const std::size_t name_end = tag.find_first_of(" \t\r\n/");
@@ -272,8 +288,8 @@ std::string plain_text(std::string_view description) {
       i += used ? used : 1;
     } else {
       std::size_t end = i;
-      while (end < description.size() && !is_space(description[end]) &&
-             description[end] != '<' && description[end] != '&')
+      while (end < description.size() && !is_space(description[end]) && description[end] != '<' &&
+             description[end] != '&')
         ++end;
       put(description.substr(i, end - i));
       i = end;

@@ -29,6 +29,8 @@ struct DeviceSet {
   std::string prefix;
   std::string description;
   std::vector<Gate> gates;
+  std::map<std::string, std::size_t> gate_index;  // by name, the first of equal names
+  std::size_t weight = 0;  // what the gates and notes cost in every symbol of the set
   std::map<std::string, std::size_t> source_items;
   std::vector<parts::Note> notes;
 };
@@ -41,7 +43,6 @@ struct Technology {
 };
 
 void read_gates(pugi::xml_node gates, const LibraryIndex& index, DeviceSet& set, NoteLog& notes) {
-  std::set<std::string> names;
   for (pugi::xml_node gate : gates.children()) {
     if (gate.type() != pugi::node_element) continue;
     if (std::string_view(gate.name()) != "gate") {
@@ -52,18 +53,23 @@ void read_gates(pugi::xml_node gates, const LibraryIndex& index, DeviceSet& set,
     Gate g{attr_utf8(gate, "name"), nullptr, std::string(attr(gate, "swaplevel"))};
     const Element e(gate, &notes);
     note_unknown_attributes(e, {"name", "symbol", "x", "y", "addlevel", "swaplevel"});
-    auto it = index.symbols.find(attr_utf8(gate, "symbol"));
-    if (it != index.symbols.end())
+    const std::string symbol = attr_utf8(gate, "symbol");
+    if (auto it = index.symbols.find(symbol); it != index.symbols.end()) {
       g.draft = it->second;
-    else
-      e.left_out("its symbol " + quoted(attr(gate, "symbol")) +
-                                 " is not in the library: the unit is empty");
+    } else if (auto lower = index.symbols_by_lower_name.find(pinmorph::ascii_lower(symbol));
+               lower != index.symbols_by_lower_name.end()) {
+      g.draft = lower->second;
+      e.approximated("symbol " + quoted(symbol) + " found as " + quoted(g.draft->name) +
+                     ", in other letter case");
+    } else {
+      e.left_out("its symbol " + quoted(symbol) + " is not in the library: the unit is empty");
+    }
     const std::string_view addlevel = attr(gate, "addlevel");
     if (!addlevel.empty() && addlevel != "next")
-      e.approximated("addlevel=" + quoted(addlevel) +
-                                     ": KiCad places every unit alike");
-    if (!names.insert(g.name).second)
+      e.approximated("addlevel=" + quoted(addlevel) + ": KiCad places every unit alike");
+    if (!set.gate_index.emplace(g.name, set.gates.size()).second)
       e.approximated("a second gate of this name: connects reach the first");
+    set.weight += gate_weight(g);
     set.gates.push_back(std::move(g));
   }
 }
@@ -135,12 +141,12 @@ struct DeviceReader {
       const std::string gate = attr_utf8(c, "gate"), pin = attr_utf8(c, "pin");
       const Element e(c, &notes);
       note_unknown_attributes(e, {"gate", "pin", "pad", "route"});
-      std::size_t g = 0;
-      while (g < set.gates.size() && set.gates[g].name != gate) ++g;
-      if (g == set.gates.size()) {
+      auto found = set.gate_index.find(gate);
+      if (found == set.gate_index.end()) {
         e.left_out("the device set has no such gate");
         continue;
       }
+      const std::size_t g = found->second;
       const SymbolDraft* draft = set.gates[g].draft;
       if (!draft) continue;  // the missing symbol is noted with its gate
       auto p = draft->pin_index.find(pin);
@@ -151,28 +157,43 @@ struct DeviceReader {
       std::vector<std::string> named = split_pads(attr(c, "pad"));
       if (named.empty()) e.left_out("names no pad");
       if (attr(c, "route") == "any")
-        e.approximated("route=\"any\": KiCad expects every pad of the stacked "
-                                   "pins to be routed");
+        e.approximated(
+            "route=\"any\": KiCad expects every pad of the stacked "
+            "pins to be routed");
       std::vector<std::string>& target = pads[g][p->second];
       if (!target.empty() && !named.empty())
         e.approximated("a further connect of the same pin: its pads are added");
       for (std::string& pad : named) {
         if (known_pads && !known_pads->count(pad))
-          e.approximated("pad " + quoted(pad) + " is not in package " +
-                                         quoted(package) + "; the pin keeps its number");
+          e.approximated("pad " + quoted(pad) + " is not in package " + quoted(package) +
+                         "; the pin keeps its number");
         auto [it, fresh] = pin_of_pad.emplace(pad, gate + "." + pin);
         if (!fresh)
-          e.approximated("pad " + quoted(pad) + " also connects to pin " +
-                                         quoted(it->second));
+          e.approximated("pad " + quoted(pad) + " also connects to pin " + quoted(it->second));
         target.push_back(std::move(pad));
       }
     }
     return pads;
   }
 
+  // Refuses the device when drawing its gates once per technology would
+  // exceed the budget; the check comes before any work that grows with the
+  // gates.
+  bool refused(pugi::xml_node device, const std::string& name) {
+    std::vector<std::string> techs;
+    for (pugi::xml_node t : device.child("technologies").children("technology"))
+      techs.push_back(attr_utf8(t, "name"));
+    if (techs.empty()) techs.emplace_back();
+    if (set.weight <= budget.left / techs.size()) return false;
+    for (const std::string& tech : techs) fail(part_name(set.name, name, tech), budget_reason());
+    budget.left = 0;
+    return true;
+  }
+
   void device(pugi::xml_node device) {
     const std::string name = attr_utf8(device, "name");
     const std::string package = attr_utf8(device, "package");
+    if (refused(device, name)) return;
     NoteLog notes;
     for (const parts::Note& n : set.notes) notes.add(n);
     const Element e(device, &notes);
@@ -187,11 +208,11 @@ struct DeviceReader {
       } else if (auto lower = index.packages_by_lower_name.find(pinmorph::ascii_lower(package));
                  lower != index.packages_by_lower_name.end()) {
         fp = lower->second;
-        e.approximated("package " + quoted(package) + " found as " +
-                                       quoted(fp->source_name) + ", in other letter case");
+        e.approximated("package " + quoted(package) + " found as " + quoted(fp->source_name) +
+                       ", in other letter case");
       } else {
         e.approximated("package " + quoted(package) +
-                                       " is not in the library: the footprint is named alone");
+                       " is not in the library: the footprint is named alone");
       }
       link = {.name = fp ? fp->source_name : package, .library = "", .internal = fp != nullptr};
     }
@@ -215,23 +236,13 @@ struct DeviceReader {
       }
     }
     std::vector<Technology> techs = read_technologies(technologies, notes);
-    if (techs.empty()) techs.push_back({.name = "", .attributes = {}, .attribute_elements = 0,
-                                        .in_source = false});
-
-    // A quick check before any work that grows with the symbols' size.
-    std::size_t drafts = 0;
-    for (const Gate& gate : set.gates)
-      if (gate.draft) drafts += gate.draft->weight;
-    if (drafts > budget.left / techs.size()) {
-      for (const Technology& t : techs)
-        fail(part_name(set.name, name, t.name), budget_reason());
-      budget.left = 0;
-      return;
-    }
+    if (techs.empty())
+      techs.push_back({.name = "", .attributes = {}, .attribute_elements = 0, .in_source = false});
 
     std::size_t connect_count = 0;
     PinPads pads;
-    if (!package.empty()) pads = connect(connects, fp, package, notes, connect_count);
+    if (!package.empty())
+      pads = connect(connects, fp, package, notes, connect_count);
     else if (connects.first_child())
       notes.left_out("connects", "the device has no package: its pins are numbered by name");
     items["connect"] += connect_count;
@@ -273,8 +284,8 @@ struct DeviceReader {
 
 }  // namespace
 
-void convert_deviceset(pugi::xml_node deviceset, const LibraryIndex& index,
-                       ExpansionBudget& budget, parts::Library& lib) {
+void convert_deviceset(pugi::xml_node deviceset, const LibraryIndex& index, ExpansionBudget& budget,
+                       parts::Library& lib) {
   DeviceSet set;
   set.name = attr_utf8(deviceset, "name");
   set.prefix = attr_utf8(deviceset, "prefix");
@@ -303,6 +314,7 @@ void convert_deviceset(pugi::xml_node deviceset, const LibraryIndex& index,
     if (device.type() == pugi::node_element && std::string_view(device.name()) != "device")
       notes.left_out("<" + shortened(device.name()) + "> in the devices", "unknown element");
   set.notes = std::move(notes).take();
+  for (const parts::Note& n : set.notes) set.weight += 64 + n.item.size() + n.reason.size();
 
   DeviceReader reader{set, index, budget, lib};
   bool any_gate = false;
@@ -320,8 +332,7 @@ void convert_deviceset(pugi::xml_node deviceset, const LibraryIndex& index,
     }
     reader.device(device);
   }
-  if (count == 0)
-    reader.fail(set.name, "the device set has no device");
+  if (count == 0) reader.fail(set.name, "the device set has no device");
 }
 
 }  // namespace eagle::library

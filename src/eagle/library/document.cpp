@@ -15,7 +15,8 @@ bool looks_like_binary_eagle(std::string_view bytes) {
 }
 
 std::string lower_first(std::string text) {
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
   return text;
 }
 
@@ -59,8 +60,8 @@ pinmorph::Result<Document> load_document(std::string_view bytes) {
     const std::size_t offset = parsed.offset < 0 ? 0 : static_cast<std::size_t>(parsed.offset);
     const TextPosition at = text_position(bytes, offset);
     std::string message = "malformed XML at line ";
-    pinmorph::append(message, std::to_string(at.line), ", column ", std::to_string(at.column),
-                     ": ", lower_first(parsed.description()));
+    pinmorph::append(message, std::to_string(at.line), ", column ", std::to_string(at.column), ": ",
+                     lower_first(parsed.description()));
     return pinmorph::Error(std::move(message));
   }
 

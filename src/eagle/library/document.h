@@ -4,9 +4,8 @@
 #pragma once
 
 #include <memory>
-#include <string_view>
-
 #include <pugixml.hpp>
+#include <string_view>
 
 #include "pinmorph/error.h"
 

@@ -18,49 +18,68 @@ constexpr int kTop = 1, kBottom = 16;
 // The names EAGLE gives its fixed layers, for files without <layers>.
 std::string default_name(int n) {
   static const std::map<int, std::string> kNames = {
-      {1, "Top"},        {16, "Bottom"},     {17, "Pads"},      {18, "Vias"},
-      {19, "Unrouted"},  {20, "Dimension"},  {21, "tPlace"},    {22, "bPlace"},
-      {23, "tOrigins"},  {24, "bOrigins"},   {25, "tNames"},    {26, "bNames"},
-      {27, "tValues"},   {28, "bValues"},    {29, "tStop"},     {30, "bStop"},
-      {31, "tCream"},    {32, "bCream"},     {33, "tFinish"},   {34, "bFinish"},
-      {35, "tGlue"},     {36, "bGlue"},      {37, "tTest"},     {38, "bTest"},
-      {39, "tKeepout"},  {40, "bKeepout"},   {41, "tRestrict"}, {42, "bRestrict"},
-      {43, "vRestrict"}, {44, "Drills"},     {45, "Holes"},     {46, "Milling"},
-      {47, "Measures"},  {48, "Document"},   {49, "Reference"}, {51, "tDocu"},
-      {52, "bDocu"},     {91, "Nets"},       {92, "Busses"},    {93, "Pins"},
-      {94, "Symbols"},   {95, "Names"},      {96, "Values"},    {97, "Info"},
-      {98, "Guide"}};
+      {1, "Top"},        {16, "Bottom"},    {17, "Pads"},      {18, "Vias"},      {19, "Unrouted"},
+      {20, "Dimension"}, {21, "tPlace"},    {22, "bPlace"},    {23, "tOrigins"},  {24, "bOrigins"},
+      {25, "tNames"},    {26, "bNames"},    {27, "tValues"},   {28, "bValues"},   {29, "tStop"},
+      {30, "bStop"},     {31, "tCream"},    {32, "bCream"},    {33, "tFinish"},   {34, "bFinish"},
+      {35, "tGlue"},     {36, "bGlue"},     {37, "tTest"},     {38, "bTest"},     {39, "tKeepout"},
+      {40, "bKeepout"},  {41, "tRestrict"}, {42, "bRestrict"}, {43, "vRestrict"}, {44, "Drills"},
+      {45, "Holes"},     {46, "Milling"},   {47, "Measures"},  {48, "Document"},  {49, "Reference"},
+      {51, "tDocu"},     {52, "bDocu"},     {91, "Nets"},      {92, "Busses"},    {93, "Pins"},
+      {94, "Symbols"},   {95, "Names"},     {96, "Values"},    {97, "Info"},      {98, "Guide"}};
   auto it = kNames.find(n);
   return it == kNames.end() ? std::string() : it->second;
 }
 
-// The role of a layer, or nothing for a layer without one (a user layer).
+// The role of each EAGLE layer that has one; the others become user layers.
+struct Role {
+  int eagle;
+  LayerTarget target;
+};
+
+constexpr LayerTarget drawn(Layer layer) { return {LayerUse::Drawing, layer, Restrict::Top}; }
+constexpr LayerTarget kLeftOut{LayerUse::LeftOut, Layer::User9, Restrict::Top};
+
+constexpr Role kRoles[] = {
+    {kTop, drawn(Layer::CopperTop)},
+    {kBottom, drawn(Layer::CopperBottom)},
+    {17, kLeftOut},               // Pads
+    {18, kLeftOut},               // Vias
+    {19, kLeftOut},               // Unrouted
+    {20, drawn(Layer::Outline)},  // Dimension
+    {21, drawn(Layer::SilkTop)},  // tPlace
+    {22, drawn(Layer::SilkBottom)},
+    {23, kLeftOut},  // tOrigins
+    {24, kLeftOut},
+    {25, drawn(Layer::SilkTop)},  // tNames
+    {26, drawn(Layer::SilkBottom)},
+    {27, drawn(Layer::FabTop)},  // tValues
+    {28, drawn(Layer::FabBottom)},
+    {29, drawn(Layer::MaskTop)},  // tStop
+    {30, drawn(Layer::MaskBottom)},
+    {31, drawn(Layer::PasteTop)},  // tCream
+    {32, drawn(Layer::PasteBottom)},
+    {35, drawn(Layer::GlueTop)},  // tGlue
+    {36, drawn(Layer::GlueBottom)},
+    {39, drawn(Layer::CourtyardTop)},  // tKeepout
+    {40, drawn(Layer::CourtyardBottom)},
+    {41, {LayerUse::Restrict, Layer::CopperTop, Restrict::Top}},  // tRestrict
+    {42, {LayerUse::Restrict, Layer::CopperBottom, Restrict::Bottom}},
+    {43, {LayerUse::Restrict, Layer::CopperTop, Restrict::Vias}},  // vRestrict
+    {44, kLeftOut},                                                // Drills
+    {45, kLeftOut},                                                // Holes
+    {46, drawn(Layer::Outline)},                                   // Milling
+    {47, drawn(Layer::Drawings)},                                  // Measures
+    {48, drawn(Layer::FabTop)},                                    // Document
+    {49, drawn(Layer::Drawings)},                                  // Reference
+    {51, drawn(Layer::FabTop)},                                    // tDocu
+    {52, drawn(Layer::FabBottom)},
+};
+
 std::optional<LayerTarget> fixed_target(int n) {
-  auto drawing = [](Layer l) { return LayerTarget{LayerUse::Drawing, l, Restrict::Top}; };
-  switch (n) {
-    case kTop: return drawing(Layer::CopperTop);
-    case kBottom: return drawing(Layer::CopperBottom);
-    case 17: case 18: case 19: case 23: case 24: case 44: case 45:
-      return LayerTarget{LayerUse::LeftOut, Layer::User9, Restrict::Top};
-    case 20: case 46: return drawing(Layer::Outline);
-    case 21: case 25: return drawing(Layer::SilkTop);
-    case 22: case 26: return drawing(Layer::SilkBottom);
-    case 27: case 48: case 51: return drawing(Layer::FabTop);
-    case 28: case 52: return drawing(Layer::FabBottom);
-    case 29: return drawing(Layer::MaskTop);
-    case 30: return drawing(Layer::MaskBottom);
-    case 31: return drawing(Layer::PasteTop);
-    case 32: return drawing(Layer::PasteBottom);
-    case 35: return drawing(Layer::GlueTop);
-    case 36: return drawing(Layer::GlueBottom);
-    case 39: return drawing(Layer::CourtyardTop);
-    case 40: return drawing(Layer::CourtyardBottom);
-    case 41: return LayerTarget{LayerUse::Restrict, Layer::CopperTop, Restrict::Top};
-    case 42: return LayerTarget{LayerUse::Restrict, Layer::CopperBottom, Restrict::Bottom};
-    case 43: return LayerTarget{LayerUse::Restrict, Layer::CopperTop, Restrict::Vias};
-    case 47: case 49: return drawing(Layer::Drawings);
-    default: return std::nullopt;
-  }
+  for (const Role& r : kRoles)
+    if (r.eagle == n) return r.target;
+  return std::nullopt;
 }
 
 constexpr Layer kUserLayers[] = {Layer::User1, Layer::User2, Layer::User3,
@@ -109,8 +128,9 @@ void LayerMap::note_layers(NoteLog& notes) const {
     const std::string item = "EAGLE layer " + describe(n);
     if (std::optional<LayerTarget> t = fixed_target(n)) {
       if (t->use == LayerUse::LeftOut)
-        notes.left_out(item, "EAGLE fills this layer by itself (pads, vias, airwires, origins, "
-                             "drills, holes); items drawn on it in packages are left out");
+        notes.left_out(item,
+                       "EAGLE fills this layer by itself (pads, vias, airwires, origins, "
+                       "drills, holes); items drawn on it in packages are left out");
       continue;
     }
     std::string reason = "drawn on user layer ";

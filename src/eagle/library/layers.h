@@ -10,10 +10,9 @@
 
 #include <cstdint>
 #include <map>
+#include <pugixml.hpp>
 #include <set>
 #include <string>
-
-#include <pugixml.hpp>
 
 #include "eagle/library/notes.h"
 #include "pinmorph/parts/model.h"

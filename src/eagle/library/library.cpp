@@ -59,19 +59,21 @@ struct LibraryReader {
       }
       ++lib.source_items["package"];
       if (!has_attr(package, "name")) {
-        lib.failures.push_back({.kind = "footprint", .source_name = "",
+        lib.failures.push_back({.kind = "footprint",
+                                .source_name = "",
                                 .reason = "a package without a name attribute"});
         continue;
       }
       parts::Footprint fp = convert_package(package, layers, vertical);
       const std::string item = "package " + quoted(fp.source_name);
       if (!footprint_names.insert(fp.source_name).second) {
-        fp.log.notes.push_back({.item = "package", .reason = "a second package of this name: "
-                                "devices use the first; this one gets a name of its own",
+        fp.log.notes.push_back({.item = "package",
+                                .reason = "a second package of this name: "
+                                          "devices use the first; this one gets a name of its own",
                                 .approximated = true});
         notes.approximated(item, "two packages share this name");
-      } else if (auto [it, fresh] = lower_names.emplace(pinmorph::ascii_lower(fp.source_name),
-                                                         fp.source_name);
+      } else if (auto [it, fresh] =
+                     lower_names.emplace(pinmorph::ascii_lower(fp.source_name), fp.source_name);
                  !fresh) {
         notes.approximated(item, "its name differs from package " + quoted(it->second) +
                                      " only in letter case: file names tell them apart by a "
@@ -91,6 +93,8 @@ struct LibraryReader {
       }
       ++lib.source_items["symbol"];
       drafts.push_back(read_symbol(symbol, vertical));
+      index.symbols_by_lower_name.emplace(pinmorph::ascii_lower(drafts.back().name),
+                                          &drafts.back());
       if (!index.symbols.emplace(drafts.back().name, &drafts.back()).second)
         notes.approximated("symbol " + quoted(drafts.back().name),
                            "two symbols share this name: gates use the first");
@@ -134,8 +138,9 @@ pinmorph::Result<parts::Library> read_eagle_library(std::string_view bytes) {
     if (doc.drawing.child(editor)) ++lib.source_items[editor];
   if (doc.library.child("description")) {
     ++lib.source_items["library description"];
-    notes.left_out("library description", "a description of the whole library has no place "
-                                          "in a KiCad library");
+    notes.left_out("library description",
+                   "a description of the whole library has no place "
+                   "in a KiCad library");
   }
 
   const VerticalText vertical = vertical_text(doc.drawing);
@@ -158,8 +163,7 @@ pinmorph::Result<parts::Library> read_eagle_library(std::string_view bytes) {
   for (pugi::xml_node deviceset : doc.library.child("devicesets").children()) {
     if (deviceset.type() != pugi::node_element) continue;
     if (std::string_view(deviceset.name()) != "deviceset") {
-      notes.left_out("<" + shortened(deviceset.name()) + "> in the device sets",
-                     "unknown element");
+      notes.left_out("<" + shortened(deviceset.name()) + "> in the device sets", "unknown element");
       continue;
     }
     ++lib.source_items["deviceset"];

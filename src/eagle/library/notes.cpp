@@ -8,8 +8,8 @@ namespace eagle::library {
 void NoteLog::add(std::string_view item, std::string reason, bool approximated) {
   auto [it, fresh] = by_reason_.try_emplace({std::move(reason), approximated}, notes_.size());
   if (fresh) {
-    notes_.push_back({.item = std::string(item), .reason = it->first.first,
-                      .approximated = approximated});
+    notes_.push_back(
+        {.item = std::string(item), .reason = it->first.first, .approximated = approximated});
     return;
   }
   std::string& items = notes_[it->second].item;
@@ -31,8 +31,8 @@ std::string shortened(std::string_view name) {
     while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
     shown = name.substr(0, end);
   }
-  std::string out = pinmorph::is_valid_utf8(shown) ? std::string(shown)
-                                                   : pinmorph::decode_utf8_lossy(shown);
+  std::string out =
+      pinmorph::is_valid_utf8(shown) ? std::string(shown) : pinmorph::decode_utf8_lossy(shown);
   if (shown.size() < name.size()) out += "...";
   return out;
 }

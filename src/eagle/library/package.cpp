@@ -59,8 +59,9 @@ struct PackageReader {
       return;
     }
     if (std::holds_alternative<parts::Circle>(g.shape) && g.width > 0)
-      e.approximated("a circle's ring on a restrict layer: the whole disc is "
-                                    "kept free");
+      e.approximated(
+          "a circle's ring on a restrict layer: the whole disc is "
+          "kept free");
     parts::Keepout k;
     k.outline = std::move(*area);
     k.top = target.restrict != Restrict::Bottom;
@@ -77,8 +78,7 @@ struct PackageReader {
     if (!layer) return;
     const LayerTarget target = layers.target(*layer);
     if (target.use == LayerUse::LeftOut) {
-      e.left_out("on layer " + layers.describe(*layer) +
-                                    ", which EAGLE fills by itself");
+      e.left_out("on layer " + layers.describe(*layer) + ", which EAGLE fills by itself");
       return;
     }
     std::optional<parts::Graphic> g = read_drawing(kind, e);
@@ -110,9 +110,8 @@ struct PackageReader {
     const LayerTarget target = layers.target(*layer);
     if (target.use != LayerUse::Drawing) {
       e.left_out("a text on layer " + layers.describe(*layer) +
-                                    (target.use == LayerUse::LeftOut
-                                         ? ", which EAGLE fills by itself"
-                                         : ", a restrict layer, covers no area"));
+                 (target.use == LayerUse::LeftOut ? ", which EAGLE fills by itself"
+                                                  : ", a restrict layer, covers no area"));
       return;
     }
     std::optional<ReadText> t = read_text(e, TextPlace::Board, vertical);
@@ -126,8 +125,7 @@ struct PackageReader {
       value_layers.push_back(*layer);
     } else {
       if (!placeholder.empty())
-        e.approximated("EAGLE fills in " + quoted(t->raw) +
-                                          " on a board; kept as plain text");
+        e.approximated("EAGLE fills in " + quoted(t->raw) + " on a board; kept as plain text");
       t->text.layer = target.layer;
       fp.texts.push_back(std::move(t->text));
     }
@@ -183,8 +181,9 @@ parts::Footprint convert_package(pugi::xml_node package, const LayerMap& layers,
     if (kind == "description") {
       fp.description = plain_text(utf8(child.text().get()));
     } else if (kind == "smd" || kind == "pad" || kind == "hole") {
-      std::optional<parts::Pad> pad =
-          kind == "smd" ? read_smd(e) : kind == "pad" ? read_pad(e) : read_hole(e);
+      std::optional<parts::Pad> pad = kind == "smd"   ? read_smd(e)
+                                      : kind == "pad" ? read_pad(e)
+                                                      : read_hole(e);
       if (pad) fp.pads.push_back(std::move(*pad));
     } else if (is_drawing(kind)) {
       reader.drawing(kind, e);

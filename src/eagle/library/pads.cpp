@@ -55,8 +55,8 @@ std::optional<Pad> read_smd(const Element& e) {
   // at the origin. KiCad needs a size; its own smallest keeps the pin's pad.
   constexpr double kSmallest = 0.001;
   if (*dx == 0 || *dy == 0) {
-    e.approximated("a pad of no size (dx=" + quoted(e.get("dx")) + ", dy=" +
-                   quoted(e.get("dy")) + "): made 0.001 mm so that its pin keeps a pad");
+    e.approximated("a pad of no size (dx=" + quoted(e.get("dx")) + ", dy=" + quoted(e.get("dy")) +
+                   "): made 0.001 mm so that its pin keeps a pad");
     dx = std::max(*dx, kSmallest);
     dy = std::max(*dy, kSmallest);
   }
@@ -71,13 +71,13 @@ std::optional<Pad> read_smd(const Element& e) {
     pad.bottom = true;
   } else if (layer != "1") {
     e.approximated("layer=" + quoted(layer) +
-                                      ": an SMD pad lies on the top (1) or the bottom (16); "
-                                      "the top used");
+                   ": an SMD pad lies on the top (1) or the bottom (16); "
+                   "the top used");
   }
   double roundness = optional_number(e, "roundness", 0);
   if (roundness < 0 || roundness > 100) {
     e.approximated("roundness=" + quoted(e.get("roundness")) +
-                                      " is not between 0 and 100; clamped");
+                   " is not between 0 and 100; clamped");
     roundness = std::clamp(roundness, 0.0, 100.0);
   }
   // Roundness is the corner radius in percent of half the shorter side.
@@ -139,8 +139,7 @@ std::optional<Pad> read_pad(const Element& e) {
     }
   } else {
     pad.shape = PadShape::Circle;
-    if (shape != "round")
-      e.approximated("shape=" + quoted(shape) + " is unknown; drawn round");
+    if (shape != "round") e.approximated("shape=" + quoted(shape) + " is unknown; drawn round");
   }
   pad.mask = optional_bool(e, "stop", true);
   pad.thermals = optional_bool(e, "thermals", true);

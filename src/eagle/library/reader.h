@@ -5,12 +5,11 @@
 
 #include <cstddef>
 #include <map>
+#include <pugixml.hpp>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <pugixml.hpp>
 
 #include "eagle/library/conventions.h"
 #include "eagle/library/layers.h"
@@ -30,11 +29,11 @@ pinmorph::parts::Footprint convert_package(pugi::xml_node package, const LayerMa
 // --- Symbols -----------------------------------------------------------------
 
 struct DraftPin {
-  std::string eagle_name;  // unique within the symbol, "GND@2"
+  std::string eagle_name;    // unique within the symbol, "GND@2"
   pinmorph::parts::Pin pin;  // name as shown, no number yet
   bool shows_name = true;
   bool shows_number = true;
-  bool supply = false;     // direction "sup": the pin of a supply symbol
+  bool supply = false;  // direction "sup": the pin of a supply symbol
 };
 
 // A text EAGLE fills in (">NAME", ">VALUE", ">ATTRIBUTE"...).
@@ -52,7 +51,7 @@ struct SymbolDraft {
   std::vector<pinmorph::parts::Text> texts;
   std::vector<Placeholder> placeholders;
   std::map<std::string, std::size_t> pin_index;  // by EAGLE name, the first of equal names
-  std::vector<pinmorph::parts::Note> notes;  // items named within the symbol
+  std::vector<pinmorph::parts::Note> notes;      // items named within the symbol
   std::map<std::string, std::size_t> source_items;
   std::size_t weight = 0;  // a measure of the model size one use of it makes
 };
@@ -64,6 +63,7 @@ SymbolDraft read_symbol(pugi::xml_node symbol, VerticalText vertical);
 // What device sets refer to by name; the first of equal names wins.
 struct LibraryIndex {
   std::map<std::string, const SymbolDraft*> symbols;
+  std::map<std::string, const SymbolDraft*> symbols_by_lower_name;
   std::map<std::string, const pinmorph::parts::Footprint*> packages;
   std::map<std::string, const pinmorph::parts::Footprint*> packages_by_lower_name;
   std::map<const pinmorph::parts::Footprint*, std::set<std::string>> pad_numbers;
@@ -77,7 +77,7 @@ struct ExpansionBudget {
 };
 
 // Adds the symbols of one device set to `lib` (or its failures).
-void convert_deviceset(pugi::xml_node deviceset, const LibraryIndex& index,
-                       ExpansionBudget& budget, pinmorph::parts::Library& lib);
+void convert_deviceset(pugi::xml_node deviceset, const LibraryIndex& index, ExpansionBudget& budget,
+                       pinmorph::parts::Library& lib);
 
 }  // namespace eagle::library

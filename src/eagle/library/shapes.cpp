@@ -20,8 +20,7 @@ constexpr double kDegree = std::numbers::pi / 180;
 double size_attr(const Element& e, const char* name) {
   double v = optional_mm(e, name, 0);
   if (v >= 0) return v;
-  e.approximated(std::string(name) + "=" + quoted(e.get(name)) +
-                                    " is negative; 0 used");
+  e.approximated(std::string(name) + "=" + quoted(e.get(name)) + " is negative; 0 used");
   return 0;
 }
 
@@ -91,8 +90,8 @@ Point arc_center(Point start, Point end, double sweep) {
 }
 
 std::optional<Graphic> read_wire(const Element& e) {
-  note_unknown_attributes(
-      e, {"x1", "y1", "x2", "y2", "width", "layer", "extent", "style", "curve", "cap", "grouprefs"});
+  note_unknown_attributes(e, {"x1", "y1", "x2", "y2", "width", "layer", "extent", "style", "curve",
+                              "cap", "grouprefs"});
   std::optional<Corners> p = read_corners(e);
   if (!p) return std::nullopt;
   Graphic g;
@@ -106,15 +105,14 @@ std::optional<Graphic> read_wire(const Element& e) {
     g.shape = parts::Line{a, b};
   } else if (std::fabs(curve) >= 360) {
     e.approximated("curve=" + quoted(e.get("curve")) +
-                                      " is not between -360 and 360; drawn straight");
+                   " is not between -360 and 360; drawn straight");
     g.shape = parts::Line{a, b};
   } else if (a == b) {
     e.left_out("a curved wire that starts where it ends has no shape");
     return std::nullopt;
   } else {
     g.shape = parts::Arc{a, b, curve};
-    if (e.get("cap") == "flat")
-      e.approximated("cap=\"flat\": the arc is drawn with round ends");
+    if (e.get("cap") == "flat") e.approximated("cap=\"flat\": the arc is drawn with round ends");
   }
   return g;
 }
@@ -160,8 +158,8 @@ std::optional<Graphic> read_rectangle(const Element& e) {
 }
 
 std::optional<Graphic> read_polygon(const Element& e) {
-  note_unknown_attributes(e, {"width", "layer", "spacing", "pour", "isolate", "orphans",
-                              "thermals", "rank", "grouprefs"});
+  note_unknown_attributes(e, {"width", "layer", "spacing", "pour", "isolate", "orphans", "thermals",
+                              "rank", "grouprefs"});
   note_unknown_children(e, {"vertex"});
   parts::Polygon poly;
   std::size_t index = 0;
@@ -174,7 +172,7 @@ std::optional<Graphic> read_polygon(const Element& e) {
     double curve = optional_number(ve, "curve", 0);
     if (std::fabs(curve) >= 360) {
       ve.approximated("curve=" + quoted(attr(v, "curve")) +
-                                          " is not between -360 and 360; drawn straight");
+                      " is not between -360 and 360; drawn straight");
       curve = 0;
     }
     poly.vertices.push_back({.at = {*x, *y}, .curve = curve});
@@ -186,15 +184,14 @@ std::optional<Graphic> read_polygon(const Element& e) {
   for (const parts::Vertex& v : poly.vertices) curved = curved || v.curve != 0;
   if (poly.vertices.size() < 2 || (poly.vertices.size() == 2 && !curved)) {
     e.left_out("a polygon needs at least three corners, it has " +
-                                  std::to_string(poly.vertices.size()));
+               std::to_string(poly.vertices.size()));
     return std::nullopt;
   }
   Graphic g;
   g.shape = std::move(poly);
   g.width = size_attr(e, "width");
   g.fill = parts::Fill::Solid;
-  if (e.get("pour") == "hatch")
-    e.approximated("pour=\"hatch\": drawn filled solid");
+  if (e.get("pour") == "hatch") e.approximated("pour=\"hatch\": drawn filled solid");
   return g;
 }
 
@@ -203,8 +200,9 @@ std::optional<Graphic> read_frame(const Element& e) {
                               "border-top", "border-right", "border-bottom", "grouprefs"});
   std::optional<Corners> p = read_corners(e);
   if (!p) return std::nullopt;
-  e.approximated("a drawing frame: only its outer border is drawn, without the "
-                                "column and row fields");
+  e.approximated(
+      "a drawing frame: only its outer border is drawn, without the "
+      "column and row fields");
   Graphic g;
   g.shape = parts::Rect{{p->x1, p->y1}, {p->x2, p->y2}, 0};
   return g;

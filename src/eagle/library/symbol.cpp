@@ -49,8 +49,8 @@ T read_choice(const Element& e, const char* name, std::string_view fallback,
               std::optional<T> (*choose)(std::string_view)) {
   if (e.has(name)) {
     if (std::optional<T> v = choose(e.get(name))) return *v;
-    e.approximated(std::string(name) + "=" + quoted(e.get(name)) +
-                                      " is unknown; \"" + std::string(fallback) + "\" used");
+    e.approximated(std::string(name) + "=" + quoted(e.get(name)) + " is unknown; \"" +
+                   std::string(fallback) + "\" used");
   }
   return *choose(fallback);
 }
@@ -73,7 +73,7 @@ std::optional<DraftPin> read_pin(const Element& e) {
   p.pin.angle = quarter >= 4 ? 0 : quarter * 90;
   if (p.pin.angle != angle)
     e.approximated("rot=" + quoted(e.get("rot")) +
-                                      ": pins point in steps of 90 degrees; turned to the nearest");
+                   ": pins point in steps of 90 degrees; turned to the nearest");
   p.pin.length = read_choice<double>(e, "length", "long", pin_length);
   p.pin.type = read_choice<parts::PinType>(e, "direction", "io", pin_type);
   p.supply = e.get("direction") == "sup";
@@ -100,7 +100,8 @@ std::optional<parts::Graphic> read_symbol_drawing(std::string_view kind, const E
 }
 
 std::size_t weight_of(const parts::Graphic& g) {
-  if (const auto* poly = std::get_if<parts::Polygon>(&g.shape)) return 64 + 24 * poly->vertices.size();
+  if (const auto* poly = std::get_if<parts::Polygon>(&g.shape))
+    return 64 + 24 * poly->vertices.size();
   return 64;
 }
 
@@ -119,8 +120,9 @@ SymbolDraft read_symbol(pugi::xml_node symbol, VerticalText vertical) {
     const Element e(child, &notes, n);
     if (kind == "description") {
       ++d.source_items["symbol description"];
-      notes.left_out("description", "the symbol's own description: the part takes the device "
-                                    "set's description");
+      notes.left_out("description",
+                     "the symbol's own description: the part takes the device "
+                     "set's description");
       continue;
     }
     ++d.source_items[kind];

@@ -27,8 +27,7 @@ std::optional<ReadText> read_text(const Element& e, TextPlace place, VerticalTex
   style.size = *size;
   double ratio = optional_number(e, "ratio", 8);
   if (ratio < 0 || ratio > 100) {
-    e.approximated("ratio=" + quoted(e.get("ratio")) +
-                                      " is not a percentage; 8 used");
+    e.approximated("ratio=" + quoted(e.get("ratio")) + " is not a percentage; 8 used");
     ratio = 8;
   }
   style.thickness = *size * ratio / 100;
@@ -38,15 +37,13 @@ std::optional<ReadText> read_text(const Element& e, TextPlace place, VerticalTex
     if (std::optional<Alignment> a = parse_alignment(e.get("align")))
       align = *a;
     else
-      e.approximated("align=" + quoted(e.get("align")) +
-                                        " is unknown; bottom-left used");
+      e.approximated("align=" + quoted(e.get("align")) + " is unknown; bottom-left used");
   }
   orient_text(style, read_rotation(e), align, place, vertical);
 
   if (out.raw.find('\n') != std::string::npos && e.has("distance") &&
       optional_number(e, "distance", 50) != 50)
-    e.approximated("distance=" + quoted(e.get("distance")) +
-                                      ": the lines are spaced as usual");
+    e.approximated("distance=" + quoted(e.get("distance")) + ": the lines are spaced as usual");
   return out;
 }
 

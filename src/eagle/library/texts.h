@@ -12,8 +12,8 @@
 namespace eagle::library {
 
 struct ReadText {
-  std::string raw;               // the text as written, valid UTF-8
-  pinmorph::parts::Text text;    // as shown: overbars, anchor, style (layer left to the caller)
+  std::string raw;             // the text as written, valid UTF-8
+  pinmorph::parts::Text text;  // as shown: overbars, anchor, style (layer left to the caller)
 };
 
 // Nothing when the position or size cannot be read (noted).
