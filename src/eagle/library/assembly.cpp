@@ -104,8 +104,8 @@ struct Assembler {
       field->style = p.text.text.style;
     } else if (!same_place(p.text.text, *field)) {
       notes.approximated(item, quoted(p.text.raw) +
-                                   " of a further gate: the field shows at "
-                                   "the place the first gate gives it");
+                                   " of a further gate: the field shows at the "
+                                   "place the first gate gives it");
     }
   }
 
@@ -125,17 +125,17 @@ struct Assembler {
     for (const Gate& gate : *plan.gates) {
       if (!gate.draft) continue;
       for (const DraftPin& p : gate.draft->pins) {
-        const std::string item = gate_item(gate, "pin " + quoted(p.eagle_name));
+        auto item = [&] { return gate_item(gate, "pin " + quoted(p.eagle_name)); };
         if (p.shows_name != sym.pin_names_visible)
-          notes.approximated(item, std::string("its name is ") +
-                                       (p.shows_name ? "shown" : "hidden") +
-                                       " in EAGLE: KiCad shows or hides the pin names of a "
-                                       "whole symbol, here as most pins say");
+          notes.approximated(item(), std::string("its name is ") +
+                                         (p.shows_name ? "shown" : "hidden") +
+                                         " in EAGLE: KiCad shows or hides the pin names of a "
+                                         "whole symbol, here as most pins say");
         if (plan.has_package && p.shows_number != sym.pin_numbers_visible)
-          notes.approximated(item, std::string("its pad number is ") +
-                                       (p.shows_number ? "shown" : "hidden") +
-                                       " in EAGLE: KiCad shows or hides the pin numbers of a "
-                                       "whole symbol, here as most pins say");
+          notes.approximated(item(), std::string("its pad number is ") +
+                                         (p.shows_number ? "shown" : "hidden") +
+                                         " in EAGLE: KiCad shows or hides the pin numbers of a "
+                                         "whole symbol, here as most pins say");
       }
     }
   }

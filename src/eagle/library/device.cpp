@@ -39,7 +39,8 @@ struct Technology {
   std::string name;
   std::vector<Attribute> attributes;
   std::size_t attribute_elements = 0;
-  bool in_source = true;  // false for the one implied by a device without technologies
+  bool in_source = true;           // false for the one implied by a device without technologies
+  std::vector<parts::Note> notes;  // of this technology's symbol only
 };
 
 void read_gates(pugi::xml_node gates, const LibraryIndex& index, DeviceSet& set, NoteLog& notes) {
@@ -85,7 +86,8 @@ std::vector<Technology> read_technologies(pugi::xml_node technologies, NoteLog& 
     }
     Technology tech;
     tech.name = attr_utf8(t, "name");
-    const Element e(t, &notes);
+    NoteLog own;
+    const Element e(t, &own);
     note_unknown_attributes(e, {"name"});
     if (!names.insert(tech.name).second)
       e.approximated("listed twice: both give a symbol of the same name");
@@ -98,7 +100,7 @@ std::vector<Technology> read_technologies(pugi::xml_node technologies, NoteLog& 
       }
       ++tech.attribute_elements;
       Attribute attribute{attr_utf8(a, "name"), attr_utf8(a, "value")};
-      const Element ae(a, &notes, 0, &e);
+      const Element ae(a, &own, 0, &e);
       note_unknown_attributes(ae, {"name", "value", "constant"});
       if (attribute.name.empty())
         ae.left_out("an attribute without a name");
@@ -107,6 +109,7 @@ std::vector<Technology> read_technologies(pugi::xml_node technologies, NoteLog& 
       else
         tech.attributes.push_back(std::move(attribute));
     }
+    tech.notes = std::move(own).take();
     out.push_back(std::move(tech));
   }
   return out;
@@ -157,9 +160,7 @@ struct DeviceReader {
       std::vector<std::string> named = split_pads(attr(c, "pad"));
       if (named.empty()) e.left_out("names no pad");
       if (attr(c, "route") == "any")
-        e.approximated(
-            "route=\"any\": KiCad expects every pad of the stacked "
-            "pins to be routed");
+        e.approximated("route=\"any\": KiCad expects every pad of the stacked pins to be routed");
       std::vector<std::string>& target = pads[g][p->second];
       if (!target.empty() && !named.empty())
         e.approximated("a further connect of the same pin: its pads are added");
@@ -237,7 +238,8 @@ struct DeviceReader {
     }
     std::vector<Technology> techs = read_technologies(technologies, notes);
     if (techs.empty())
-      techs.push_back({.name = "", .attributes = {}, .attribute_elements = 0, .in_source = false});
+      techs.push_back(
+          {.name = "", .attributes = {}, .attribute_elements = 0, .in_source = false, .notes = {}});
 
     std::size_t connect_count = 0;
     PinPads pads;
@@ -265,6 +267,7 @@ struct DeviceReader {
         if (gate.draft)
           for (const auto& [kind, n] : gate.draft->source_items) plan.source_items[kind] += n;
       plan.notes = device_notes;
+      plan.notes.insert(plan.notes.end(), tech.notes.begin(), tech.notes.end());
       const std::size_t weight = plan_weight(plan);
       if (weight > budget.left) {
         fail(plan.name, budget_reason());
