@@ -160,7 +160,7 @@ TEST(Description, BecomesPlainText) {
        "a < b && c > d \xC2\xB0"
        "C \xCE\xA9  x &unknown; &"},  // &nbsp; keeps its space
       {"5 &lt; 6", "5 &lt; 6"},       // plain text shows entities as they are
-      {"<p>one</p><p>two</p>", "one\ntwo"},
+      {"<p>one</p><p>two</p>", "one\n\ntwo"},
       {"<ul><li>a</li><li>b</li></ul>", "a\nb"},
       {"<author>Created by librarian@cadsoft.de</author>", "Created by librarian@cadsoft.de"},
       {"x < 5 and y > 3", "x < 5 and y > 3"},  // no tag: plain text

@@ -36,11 +36,15 @@ void make_readable(double& angle, Alignment& align, VerticalText vertical) {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Tags after which a description continues on a new line.
-bool breaks_line(std::string_view tag) {
-  for (std::string_view t : {"br", "p", "div", "li", "tr", "ul", "ol", "table", "h1", "h2", "h3",
-                             "h4", "h5", "h6", "hr", "pre", "blockquote"})
+// Tags that start a new line: blocks where they open and where they close
+// (so that paragraphs stand apart), list items and table rows where they
+// open, line breaks.
+bool breaks_line(std::string_view tag, bool closing) {
+  for (std::string_view t :
+       {"p", "div", "ul", "ol", "table", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "blockquote"})
     if (tag == t) return true;
+  for (std::string_view t : {"br", "li", "tr", "hr"})
+    if (tag == t) return !closing;
   return false;
 }
 
@@ -116,8 +120,8 @@ bool looks_like_html(std::string_view text) {
 }
 
 // Joins the lines trimmed, without blank lines at either end or two in a
-// row; without any when `blank_lines` is false.
-std::string tidy_lines(std::string_view text, bool blank_lines) {
+// row.
+std::string tidy_lines(std::string_view text) {
   std::string out;
   bool pending_blank = false;
   std::size_t start = 0;
@@ -128,7 +132,7 @@ std::string tidy_lines(std::string_view text, bool blank_lines) {
     while (!line.empty() && is_space(line.front())) line.remove_prefix(1);
     while (!line.empty() && is_space(line.back())) line.remove_suffix(1);
     if (line.empty()) {
-      pending_blank = blank_lines && !out.empty();
+      pending_blank = !out.empty();
     } else {
       if (!out.empty()) out += pending_blank ? "\n\n" : "\n";
       out += line;
@@ -248,7 +252,7 @@ DisplayText display_text(std::string_view eagle_text) {
 std::string_view shown_pin_name(std::string_view name) { return name.substr(0, name.find('@')); }
 
 std::string plain_text(std::string_view description) {
-  if (!looks_like_html(description)) return tidy_lines(description, true);
+  if (!looks_like_html(description)) return tidy_lines(description);
   std::string flat;
   flat.reserve(description.size());
   bool space = false;  // a run of white space is pending
@@ -273,10 +277,11 @@ std::string plain_text(std::string_view description) {
       }
       const std::size_t close = description.find('>', i);
       std::string_view tag = description.substr(i + 1, close - i - 1);
-      if (!tag.empty() && tag.front() == '/') tag.remove_prefix(1);
+      const bool closing = !tag.empty() && tag.front() == '/';
+      if (closing) tag.remove_prefix(1);
       const std::size_t name_end = tag.find_first_of(" \t\r\n/");
       const std::string name = pinmorph::ascii_lower(tag.substr(0, name_end));
-      if (breaks_line(name)) {
+      if (breaks_line(name, closing)) {
         flat += '\n';
         space = false;
       }
@@ -295,9 +300,7 @@ std::string plain_text(std::string_view description) {
       i = end;
     }
   }
-  // Paragraphs of rich text end in line breaks; blank lines would only be
-  // their doubling.
-  return tidy_lines(flat, false);
+  return tidy_lines(flat);
 }
 
 std::string part_name(std::string_view deviceset, std::string_view device,

@@ -61,8 +61,9 @@ DisplayText display_text(std::string_view eagle_text);
 std::string_view shown_pin_name(std::string_view name);
 
 // An EAGLE description (a subset of HTML, or plain text) as plain text:
-// tags dropped, line breaks where paragraphs and breaks were, entities
-// decoded, runs of white space collapsed, blank lines trimmed.
+// tags dropped, line breaks where breaks and list items were, a blank line
+// between paragraphs, entities decoded, runs of white space collapsed, no
+// two blank lines in a row.
 std::string plain_text(std::string_view description);
 
 // The name EAGLE gives a part of a device set: "*" in the device set name
