@@ -73,6 +73,9 @@ TEST(Document, FormatVersionAndLibraryWideNotes) {
   xml.replace(xml.find("<library>"), 9,
               "<library urn=\"urn:adsk.eagle:library:1\"><description>All parts</description>"
               "<packages3d><package3d name=\"P3\" urn=\"u\"/></packages3d><extra/>");
+  xml.replace(xml.find("</eagle>"), 8,
+              "<compatibility><note version=\"6.3\">\nSince 6.2.2 texts have lines\n</note>"
+              "</compatibility></eagle>");
   Library lib = read(xml);
   EXPECT_EQ(lib.format, "EAGLE 9.6.2");
   EXPECT_TRUE(find_note(lib.notes, "<library>", "attribute urn"));
@@ -81,6 +84,8 @@ TEST(Document, FormatVersionAndLibraryWideNotes) {
   EXPECT_TRUE(find_note(lib.notes, "<extra> in <library>", "unknown element"));
   EXPECT_EQ(lib.source_items.at("package"), 1u);
   EXPECT_EQ(lib.source_items.at("package3d"), 1u);
+  EXPECT_TRUE(find_note(lib.notes, "compatibility note \"Since 6.2.2 texts have lines\"",
+                        "older EAGLE versions"));
 }
 
 TEST(Document, InvalidUtf8BecomesReplacementCharacters) {

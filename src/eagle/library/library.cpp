@@ -136,6 +136,12 @@ pinmorph::Result<parts::Library> read_eagle_library(std::string_view bytes) {
   note_unknown_attributes(Element(doc.library, &notes, std::string("<library>")), {"name"});
   for (const char* editor : {"settings", "grid", "layers"})
     if (doc.drawing.child(editor)) ++lib.source_items[editor];
+  for (pugi::xml_node note : doc.eagle.child("compatibility").children("note")) {
+    ++lib.source_items["compatibility note"];
+    notes.left_out("compatibility note " +
+                       quoted(pinmorph::trim_white_space(utf8(note.text().get()))),
+                   "EAGLE's advice for opening the file in older EAGLE versions");
+  }
   if (doc.library.child("description")) {
     ++lib.source_items["library description"];
     notes.left_out("library description",
