@@ -199,7 +199,7 @@ TEST(Devices, SupplySymbolsAndDevicesWithoutPackage) {
   const char* symbols = R"(
 <symbol name="GND"><pin name="GND" x="0" y="0" visible="off" length="short" direction="sup" rot="R270"/>
 <text x="-2" y="-5" size="1.778" layer="96">&gt;VALUE</text></symbol>
-<symbol name="LOGO"><pin name="P@1" x="0" y="0" length="short"/><pin name="P@2" x="0" y="5" length="short"/>
+<symbol name="LOGO"><pin name="P@1" x="0" y="0" length="short"/><pin name="P@2" x="0" y="5" length="short" rot="R100"/>
 <text x="0" y="10" size="2" layer="94">&gt;GATE</text><text x="0" y="12" size="2" layer="94">&gt;MPN</text></symbol>
 )";
   const char* devicesets = R"(
@@ -232,6 +232,8 @@ TEST(Devices, SupplySymbolsAndDevicesWithoutPackage) {
   ASSERT_EQ(logo.pins.size(), 2u);
   EXPECT_EQ(logo.pins[1].name, "P");
   EXPECT_EQ(logo.pins[1].number, "P@2");
+  EXPECT_EQ(logo.pins[1].angle, 90);
+  EXPECT_TRUE(find_note(logo.log.notes, "pin \"P@2\"", "turned to the nearest"));
   EXPECT_TRUE(logo.pin_names_visible);
   EXPECT_FALSE(logo.pin_numbers_visible);
   EXPECT_TRUE(find_note(logo.log.notes, "connects", "the device has no package"));

@@ -301,9 +301,10 @@ TEST(Keepouts, RestrictLayersAndCopperCutouts) {
 <wire x1="0" y1="0" x2="4" y2="0" width="0" layer="41"/>
 <polygon width="0.1" layer="1" pour="cutout"><vertex x="0" y="0"/><vertex x="1" y="0"/><vertex x="1" y="1"/></polygon>
 <text x="0" y="0" size="1" layer="41">KEEP</text>
+<wire x1="0" y1="0" x2="2" y2="0" width="0.4" layer="42" curve="180"/>
 )");
   EXPECT_TRUE(fp.graphics.empty());
-  ASSERT_EQ(fp.keepouts.size(), 5u);
+  ASSERT_EQ(fp.keepouts.size(), 6u);
   const Keepout& top = fp.keepouts[0];
   EXPECT_TRUE(top.top);
   EXPECT_FALSE(top.bottom);
@@ -332,6 +333,17 @@ TEST(Keepouts, RestrictLayersAndCopperCutouts) {
   EXPECT_TRUE(cutout.top && !cutout.bottom && cutout.no_pour);
   EXPECT_FALSE(cutout.no_tracks || cutout.no_vias || cutout.no_pads);
   EXPECT_TRUE(find_note(fp.log.notes, "text \"KEEP\"", "restrict layer"));
+  // A curved wire: the outer arc, a round end beyond the arc's end, the
+  // inner arc back, a round end before its start.
+  const Polygon& curved = fp.keepouts[5].outline;
+  ASSERT_EQ(curved.vertices.size(), 4u);
+  const Vertex expected[] = {{{-0.2, 0}, 180}, {{2.2, 0}, 180}, {{1.8, 0}, -180}, {{0.2, 0}, 180}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(curved.vertices[i].at.x, expected[i].at.x, 1e-9);
+    EXPECT_NEAR(curved.vertices[i].at.y, expected[i].at.y, 1e-9);
+    EXPECT_EQ(curved.vertices[i].curve, expected[i].curve);
+  }
 }
 
 TEST(Texts, NameAndValuePlaceTheFields) {
