@@ -31,15 +31,16 @@ std::optional<parts::Graphic> read_drawing(std::string_view kind, const Element&
 // the preferred layers, else the first anywhere.
 struct FieldText {
   ReadText text;
+  int eagle_layer;
   parts::Layer layer;
   std::string item;
 };
 
-std::optional<std::size_t> pick(const std::vector<FieldText>& candidates,
-                                const std::vector<int>& layers, int preferred_top,
+std::optional<std::size_t> pick(const std::vector<FieldText>& candidates, int preferred_top,
                                 int preferred_bottom) {
   for (std::size_t i = 0; i < candidates.size(); ++i)
-    if (layers[i] == preferred_top || layers[i] == preferred_bottom) return i;
+    if (candidates[i].eagle_layer == preferred_top || candidates[i].eagle_layer == preferred_bottom)
+      return i;
   if (!candidates.empty()) return 0;
   return std::nullopt;
 }
@@ -50,7 +51,6 @@ struct PackageReader {
   parts::Footprint& fp;
   NoteLog& notes;
   std::vector<FieldText> names, values;
-  std::vector<int> name_layers, value_layers;
 
   void keepout(const parts::Graphic& g, const LayerTarget& target, const Element& e) {
     std::optional<parts::Polygon> area = covered_area(g);
@@ -59,9 +59,7 @@ struct PackageReader {
       return;
     }
     if (std::holds_alternative<parts::Circle>(g.shape) && g.width > 0)
-      e.approximated(
-          "a circle's ring on a restrict layer: the whole disc is "
-          "kept free");
+      e.approximated("a circle's ring on a restrict layer: the whole disc is kept free");
     parts::Keepout k;
     k.outline = std::move(*area);
     k.top = target.restrict != Restrict::Bottom;
@@ -118,11 +116,9 @@ struct PackageReader {
     if (!t) return;
     const std::string placeholder = placeholder_name(t->raw);
     if (placeholder == "NAME") {
-      names.push_back({std::move(*t), target.layer, e.item()});
-      name_layers.push_back(*layer);
+      names.push_back({std::move(*t), *layer, target.layer, e.item()});
     } else if (placeholder == "VALUE") {
-      values.push_back({std::move(*t), target.layer, e.item()});
-      value_layers.push_back(*layer);
+      values.push_back({std::move(*t), *layer, target.layer, e.item()});
     } else {
       if (!placeholder.empty())
         e.approximated("EAGLE fills in " + quoted(t->raw) + " on a board; kept as plain text");
@@ -170,7 +166,7 @@ parts::Footprint convert_package(pugi::xml_node package, const LayerMap& layers,
   fp.source_name = attr_utf8(package, "name");
   NoteLog notes;
   note_unknown_attributes(Element(package, &notes, std::string("package")), {"name"});
-  PackageReader reader{layers, vertical, fp, notes, {}, {}, {}, {}};
+  PackageReader reader{layers, vertical, fp, notes, {}, {}};
   std::map<std::string, std::size_t, std::less<>> index;
   for (pugi::xml_node child : package.children()) {
     if (child.type() != pugi::node_element) continue;
@@ -195,8 +191,9 @@ parts::Footprint convert_package(pugi::xml_node package, const LayerMap& layers,
       e.left_out("unknown element: not converted");
     }
   }
-  reader.place_field(fp.reference, reader.names, pick(reader.names, reader.name_layers, 25, 26));
-  reader.place_field(fp.value, reader.values, pick(reader.values, reader.value_layers, 27, 28));
+  // The name goes on tNames or bNames, the value on tValues or bValues.
+  reader.place_field(fp.reference, reader.names, pick(reader.names, 25, 26));
+  reader.place_field(fp.value, reader.values, pick(reader.values, 27, 28));
   fp.log.notes = std::move(notes).take();
   return fp;
 }
