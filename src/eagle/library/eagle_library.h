@@ -9,7 +9,20 @@
 // another kind, an EAGLE board or schematic. Anything inside a library that
 // cannot be converted is left out or approximated and recorded in the
 // notes of its part or of the library; a part that cannot be converted at
-// all is listed in Library::failures.
+// all is listed in Library::failures. Every part counts its source elements
+// by kind in its log.
+//
+// What a library does not say is taken from EAGLE's defaults: pads of
+// diameter 0 get the restring of EAGLE's default design rules (25% of the
+// drill, 10 to 20 mil), long and offset pads its default elongation (100%),
+// first pads keep their shape, the mask and paste margins are left to the
+// board. Texts are turned the way EAGLE shows them (readable from the front
+// or the right, or the left with verticaltext="down"). Symbols are named
+// as EAGLE names parts ("74*00?" with technology LS and package variant N
+// gives 74LS00N); their pins are numbered by the device's connects, one
+// stacked pin per pad, or by their own names when the device has no
+// package. Device sets that would repeat their symbols beyond 16 MiB plus
+// 16 times the file's size of model stop at that budget (as failures).
 #pragma once
 
 #include <string_view>
