@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "altium_pcblib_library.h"
+#include "eagle/library/eagle_library.h"
 #include "intlib.h"
 #include "pinmorph/altium_container.h"
 #include "pinmorph/cfb.h"
@@ -58,6 +59,8 @@ pinmorph::Result<pinmorph::parts::Library> read(Kind kind, std::span<const std::
     case Kind::IntLib:
       return intlib::read_intlib_library(bytes);
     case Kind::Eagle:
+      return eagle::read_eagle_library(
+          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     case Kind::SchLib:
       break;
   }

@@ -149,10 +149,13 @@ TEST(Corpus, EveryPartKeepsTheSourcesCounts) {
       check_footprint(package, lib->footprints[i++]);
     check_symbols(library, *lib);
 
+    // Device sets without gates are no parts (a library note says so).
     std::size_t parts = 0;
-    for (pugi::xml_node ds : library.child("devicesets").children("deviceset"))
+    for (pugi::xml_node ds : library.child("devicesets").children("deviceset")) {
+      if (!ds.child("gates").child("gate")) continue;
       for (pugi::xml_node d : ds.child("devices").children("device"))
         parts += std::max<std::size_t>(1, children(d.child("technologies"), {"technology"}));
+    }
     EXPECT_EQ(lib->symbols.size() + lib->failures.size(), parts);
   }
 }
@@ -173,7 +176,10 @@ TEST(Corpus, SparkFunConnectorsMatchesItsFacts) {
   EXPECT_EQ(lib->source_items.at("device"), 469u);
   // Two device sets there have no gate at all: nothing to draw.
   EXPECT_EQ(lib->symbols.size(), 467u);
-  EXPECT_EQ(lib->failures.size(), 2u);
+  EXPECT_TRUE(lib->failures.empty());
+  std::size_t empty = 0;
+  for (const Note& n : lib->notes) empty += n.reason.find("no gate") != std::string::npos;
+  EXPECT_EQ(empty, 1u);  // one note naming both
 
   std::size_t smd = 0, tht = 0, rounded = 0;
   for (const Footprint& fp : lib->footprints)

@@ -270,7 +270,10 @@ TEST(Devices, PackagesAndSymbolsAreFoundByNameThenByLetterCase) {
   EXPECT_EQ(lib.symbols[0].log.source_items.count("technology"), 0u);
 }
 
-TEST(Devices, DeviceSetsThatCannotBeConvertedAreFailures) {
+// A device set without gates or devices holds nothing EAGLE could place:
+// a library note. One whose gates all miss their symbols is broken: its
+// parts are failures.
+TEST(Devices, EmptyAndBrokenDeviceSets) {
   const char* devicesets = R"(
 <deviceset name="EMPTY"><gates></gates><devices><device name=""/></devices></deviceset>
 <deviceset name="LOST"><gates><gate name="G" symbol="NOWHERE" x="0" y="0"/></gates>
@@ -279,15 +282,14 @@ TEST(Devices, DeviceSetsThatCannotBeConvertedAreFailures) {
 )";
   Library lib = read(eagle_library(kPackages, kSymbols, devicesets));
   EXPECT_TRUE(lib.symbols.empty());
-  ASSERT_EQ(lib.failures.size(), 4u);
-  EXPECT_EQ(lib.failures[0].source_name, "EMPTY");
-  EXPECT_EQ(lib.failures[0].reason, "the device set has no gate");
-  EXPECT_EQ(lib.failures[1].source_name, "LOST1");
-  EXPECT_EQ(lib.failures[2].source_name, "LOST2");
-  EXPECT_EQ(lib.failures[2].reason, "no gate of the device set has a symbol in the library");
-  EXPECT_EQ(lib.failures[3].source_name, "BARE");
-  EXPECT_EQ(lib.failures[3].reason, "the device set has no device");
-  for (const Failure& f : lib.failures) EXPECT_EQ(f.kind, "symbol");
+  ASSERT_EQ(lib.failures.size(), 2u);
+  EXPECT_EQ(lib.failures[0].source_name, "LOST1");
+  EXPECT_EQ(lib.failures[1].source_name, "LOST2");
+  EXPECT_EQ(lib.failures[1].reason, "no gate of the device set has a symbol in the library");
+  EXPECT_EQ(lib.failures[1].kind, "symbol");
+  EXPECT_TRUE(find_note(lib.notes, "device set \"EMPTY\"", "no gate: there is no symbol"));
+  EXPECT_TRUE(find_note(lib.notes, "device set \"BARE\"", "no device (package variant)"));
+  EXPECT_EQ(lib.source_items.at("deviceset"), 3u);
 }
 
 TEST(Library, PackageNamesThatClash) {

@@ -288,7 +288,7 @@ struct DeviceReader {
 }  // namespace
 
 void convert_deviceset(pugi::xml_node deviceset, const LibraryIndex& index, ExpansionBudget& budget,
-                       parts::Library& lib) {
+                       parts::Library& lib, NoteLog& library_notes) {
   DeviceSet set;
   set.name = attr_utf8(deviceset, "name");
   set.prefix = attr_utf8(deviceset, "prefix");
@@ -319,23 +319,27 @@ void convert_deviceset(pugi::xml_node deviceset, const LibraryIndex& index, Expa
   set.notes = std::move(notes).take();
   for (const parts::Note& n : set.notes) set.weight += 64 + n.item.size() + n.reason.size();
 
-  DeviceReader reader{set, index, budget, lib};
-  bool any_gate = false;
-  for (const Gate& gate : set.gates) any_gate = any_gate || gate.draft;
-  std::size_t count = 0;
-  for (pugi::xml_node device : devices.children()) {
-    if (device.type() != pugi::node_element) continue;
-    if (std::string_view(device.name()) != "device") continue;
-    ++count;
-    if (!any_gate) {
-      reader.fail(part_name(set.name, attr_utf8(device, "name"), ""),
-                  set.gates.empty() ? "the device set has no gate"
-                                    : "no gate of the device set has a symbol in the library");
-      continue;
-    }
-    reader.device(device);
+  // A device set without gates or without devices holds no part EAGLE
+  // could place: nothing to convert, which the library's notes say.
+  const std::string item = "device set " + quoted(set.name);
+  if (set.gates.empty()) {
+    library_notes.left_out(item, "it has no gate: there is no symbol to draw");
+    return;
   }
-  if (count == 0) reader.fail(set.name, "the device set has no device");
+  if (!devices.child("device")) {
+    library_notes.left_out(item, "it has no device (package variant): there is no part to place");
+    return;
+  }
+  DeviceReader reader{set, index, budget, lib};
+  bool any_symbol = false;
+  for (const Gate& gate : set.gates) any_symbol = any_symbol || gate.draft;
+  for (pugi::xml_node device : devices.children("device")) {
+    if (any_symbol)
+      reader.device(device);
+    else
+      reader.fail(part_name(set.name, attr_utf8(device, "name"), ""),
+                  "no gate of the device set has a symbol in the library");
+  }
 }
 
 }  // namespace eagle::library

@@ -177,7 +177,7 @@ pinmorph::Result<parts::Library> read_eagle_library(std::string_view bytes) {
       (void)device;
       ++lib.source_items["device"];
     }
-    convert_deviceset(deviceset, index, budget, lib);
+    convert_deviceset(deviceset, index, budget, lib, notes);
   }
 
   layers.note_layers(notes);

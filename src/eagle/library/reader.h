@@ -76,8 +76,9 @@ struct ExpansionBudget {
   std::size_t left = 0;
 };
 
-// Adds the symbols of one device set to `lib` (or its failures).
+// Adds the symbols of one device set to `lib` (or its failures); a device
+// set without gates or devices is only a library note.
 void convert_deviceset(pugi::xml_node deviceset, const LibraryIndex& index, ExpansionBudget& budget,
-                       pinmorph::parts::Library& lib);
+                       pinmorph::parts::Library& lib, NoteLog& library_notes);
 
 }  // namespace eagle::library
