@@ -44,7 +44,6 @@ void note_unknown(pugi::xml_node parent, std::string_view where,
 }
 
 struct LibraryReader {
-  const Document& doc;
   parts::Library& lib;
   NoteLog notes;
   std::set<std::string> footprint_names;
@@ -119,7 +118,7 @@ pinmorph::Result<parts::Library> read_eagle_library(std::string_view bytes) {
   const Document& doc = *loaded;
 
   parts::Library lib;
-  LibraryReader reader{doc, lib, {}, {}, {}};
+  LibraryReader reader{lib, {}, {}, {}};
   NoteLog& notes = reader.notes;
   lib.format = "EAGLE";
   if (has_attr(doc.eagle, "version"))
