@@ -128,21 +128,30 @@ bool has_ole2_signature(std::string_view bytes) {
   return bytes.size() >= 4 && bytes.substr(0, 4) == "\xD0\xCF\x11\xE0";
 }
 
+// The error for an input that shrank while it was read (see MappedInput).
+Error changed_while_read(const std::string& shown) {
+  return Error("the file changed while it was read").context("reading " + shown);
+}
+
 // The EAGLE branch: converts, writes the KiCad texts and the previews, and
-// returns the written paths. No output may replace the input file.
+// returns the written paths. No output may replace the input file. All four
+// outputs are made before the first is written, and none is written when
+// the input changed meanwhile.
 Result<std::vector<std::string>> convert_eagle(const Settings& s, std::string_view text,
-                                               const pinmorph::FileId& input) {
-  auto texts = eagle::convert(text, s.name);
-  if (!texts) return std::move(texts).error();
+                                               const pinmorph::MappedInput& input,
+                                               const std::string& shown) {
+  auto outputs = eagle::convert_all(text, s.name);
+  if (!outputs) return std::move(outputs).error();
+  if (input.changed()) return changed_while_read(shown);
   pinmorph::create_directories(s.out_dir);
 
   std::vector<std::string> written;
   const std::pair<const std::string*, const char*> kicad_files[] = {
-      {&texts->symbol, ".kicad_sym"}, {&texts->footprint, ".kicad_mod"}};
+      {&outputs->symbol, ".kicad_sym"}, {&outputs->footprint, ".kicad_mod"}};
   for (const auto& [content, suffix] : kicad_files) {
     if (content->empty()) continue;
     std::string path = pinmorph::join_path(s.out_dir, s.name + suffix);
-    if (auto err = pinmorph::refuse_input(path, input)) return std::move(*err);
+    if (auto err = pinmorph::refuse_input(path, input.id())) return std::move(*err);
     if (auto err = pinmorph::write_file(path, *content))
       return std::move(*err).context("writing " + pinmorph::display_path(path));
     written.push_back(pinmorph::display_path(path));
@@ -150,14 +159,13 @@ Result<std::vector<std::string>> convert_eagle(const Settings& s, std::string_vi
 
   // A preview that cannot be written does not fail the run, but only the
   // previews actually written are reported.
-  const std::pair<std::string, const char*> previews[] = {
-      {eagle::render_symbol_svg(text, s.name), "-symbol.svg"},
-      {eagle::render_footprint_svg(text, s.name), "-footprint.svg"}};
+  const std::pair<const std::string*, const char*> previews[] = {
+      {&outputs->symbol_svg, "-symbol.svg"}, {&outputs->footprint_svg, "-footprint.svg"}};
   for (const auto& [svg, suffix] : previews) {
-    if (svg.empty()) continue;
+    if (svg->empty()) continue;
     std::string path = pinmorph::join_path(s.out_dir, s.name + suffix);
-    if (auto err = pinmorph::refuse_input(path, input)) return std::move(*err);
-    if (!pinmorph::write_file(path, svg)) written.push_back(pinmorph::display_path(path));
+    if (auto err = pinmorph::refuse_input(path, input.id())) return std::move(*err);
+    if (!pinmorph::write_file(path, *svg)) written.push_back(pinmorph::display_path(path));
   }
 
   if (written.empty()) return Error("EAGLE library had no <symbol> or <package> to convert");
@@ -168,25 +176,35 @@ Result<std::vector<std::string>> convert_eagle(const Settings& s, std::string_vi
 // line.
 Result<std::string> convert(const Settings& s) {
   const std::string shown = pinmorph::display_path(s.input);
-  auto input = pinmorph::read_input(s.input);
+  auto input = pinmorph::map_input(s.input);
   if (!input) return std::move(input).error().context("reading " + shown);
-  const std::string& bytes = input->bytes;
+  const std::string_view bytes = input->bytes();
 
   if (s.ext == "schlib" || s.ext == "pcblib" || has_ole2_signature(bytes) || s.ext == "intlib") {
-    auto out = altium::convert(pinmorph::byte_span(bytes), input->id, s.out_dir, s.name, s.ext,
+    auto out = altium::convert(pinmorph::byte_span(bytes), input->id(), s.out_dir, s.name, s.ext,
                                /*previews=*/true);
+    // The outputs were written from the bytes as they were read; the run
+    // fails all the same.
+    if (input->changed()) return changed_while_read(shown);
     if (!out) return std::move(out).error();
     return "OK: " + shown + " (Altium " + std::string(kArrow) + " KiCad, native) " +
            std::string(kArrow) + " " + join(out->written, " + ") + "\n";
   }
 
-  std::string text = pinmorph::decode_utf8_lossy(bytes);
-  const pinmorph::FileId id = input->id;
-  input->bytes.clear();
-  input->bytes.shrink_to_fit();
+  // Text that is valid UTF-8 (nearly every library) is read where it lies;
+  // only other text is decoded into a copy, and then the input is let go.
+  std::string decoded;
+  std::string_view text = bytes;
+  if (!pinmorph::is_valid_utf8(bytes)) {
+    decoded = pinmorph::decode_utf8_lossy(bytes);
+    if (input->changed()) return changed_while_read(shown);
+    const pinmorph::FileId id = input->id();
+    input = pinmorph::MappedInput::of_bytes(std::string(), id);
+    text = decoded;
+  }
   if (s.ext != "lbr" && text.find("<eagle") == std::string::npos)
     return Error("unrecognized library format: " + shown + " (expected .lbr / .SchLib / .PcbLib)");
-  auto written = convert_eagle(s, text, id);
+  auto written = convert_eagle(s, text, *input, shown);
   if (!written) return std::move(written).error();
   return "OK: " + shown + " (EAGLE/Fusion, native) " + std::string(kArrow) + " " +
          join(*written, " + ") + "\n";

@@ -40,6 +40,21 @@ std::ptrdiff_t utf8_sequence(const unsigned char* p, std::size_t n, std::size_t 
   return static_cast<std::ptrdiff_t>(need + 1);
 }
 
+// The first position at or after `i` that does not start a run of eight
+// ASCII bytes (text of a library is mostly ASCII: 32 bytes are tested at a
+// time while they last).
+std::size_t skip_ascii(const unsigned char* p, std::size_t n, std::size_t i) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  std::uint64_t w[4];
+  while (i + 32 <= n) {
+    std::memcpy(w, p + i, 32);
+    if (((w[0] | w[1] | w[2] | w[3]) & kHigh) != 0) break;
+    i += 32;
+  }
+  while (i + 8 <= n && (std::memcpy(w, p + i, 8), (w[0] & kHigh) == 0)) i += 8;
+  return i;
+}
+
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
@@ -125,9 +140,7 @@ std::string decode_utf8_lossy(std::string_view bytes) {
   std::size_t copied = 0;  // bytes before this are already in `out`
   std::size_t i = 0;
   while (i < n) {
-    // Runs of ASCII, eight bytes at a time.
-    std::uint64_t word;
-    while (i + 8 <= n && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080u) == 0)) i += 8;
+    i = skip_ascii(p, n, i);
     if (i == n) break;
     if (p[i] < 0x80) {
       ++i;
@@ -156,8 +169,16 @@ std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes) {
 
 bool is_valid_utf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  for (std::size_t i = 0; i < bytes.size();) {
-    std::ptrdiff_t len = utf8_sequence(p, bytes.size(), i);
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    i = skip_ascii(p, n, i);
+    if (i == n) break;
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    std::ptrdiff_t len = utf8_sequence(p, n, i);
     if (len < 0) return false;
     i += static_cast<std::size_t>(len);
   }

@@ -2,9 +2,12 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "eagle/eagle.h"
+#include "eagle/find.h"
+#include "eagle/outputs.h"
 #include "eagle/pattern.h"
 #include "eagle/scan.h"
 #include "pinmorph/kicad.h"
@@ -26,6 +29,8 @@ std::optional<std::string_view> outline_layer(std::optional<std::string_view> la
   if (*layer == "51" || *layer == "52") return "F.Fab";
   return std::nullopt;
 }
+
+}  // namespace
 
 std::string footprint_text(std::string_view package, std::string_view name) {
   const pattern::Element& smd_el = pattern::smd_element();
@@ -86,14 +91,22 @@ std::string footprint_text(std::string_view package, std::string_view name) {
   return out;
 }
 
-std::string symbol_text(std::string_view text, std::string_view symbol, std::string_view name) {
-  const std::map<std::string, std::string, std::less<>> pads = connect_map(text);
+PinPads symbol_pin_pads(std::string_view text, std::string_view symbol) {
+  pattern::Attr name_a("name");
+  std::vector<std::string_view> names;
+  pattern::for_each_element(symbol, pattern::pin_element(), [&](std::string_view tag) {
+    if (std::optional<std::string_view> name = pattern::attr(tag, name_a)) names.push_back(*name);
+  });
+  return connect_pads(text, std::move(names));
+}
+
+std::string symbol_text(std::size_t budget, std::string_view symbol, const PinPads& pads,
+                        std::string_view name) {
   const pattern::Element& pin_el = pattern::pin_element();
   pattern::Attr name_a("name"), x_a("x"), y_a("y"), length_a("length"), rot_a("rot");
 
   constexpr double kMax = std::numeric_limits<double>::max();
   double min_x = kMax, min_y = kMax, max_x = -kMax, max_y = -kMax;
-  std::size_t budget = pattern::repeated_pad_budget(text);
   bool over_budget = false;
   std::string pins;
   pattern::for_each_element(symbol, pin_el, [&](std::string_view tag) {
@@ -139,16 +152,36 @@ std::string symbol_text(std::string_view text, std::string_view symbol, std::str
   return pinmorph::kicad_symbol_library(name, "tarnel-pinmorph", frame, pins);
 }
 
+namespace {
+
+pinmorph::Error not_eagle() { return pinmorph::Error("not an EAGLE/Fusion .lbr (no <eagle> root)"); }
+
 }  // namespace
 
 pinmorph::Result<KicadTexts> convert(std::string_view text, std::string_view name) {
-  if (text.find("<eagle") == std::string_view::npos)
-    return pinmorph::Error("not an EAGLE/Fusion .lbr (no <eagle> root)");
+  if (find(text, "<eagle") == std::string_view::npos) return not_eagle();
   KicadTexts out;
   if (std::optional<std::string_view> package = block(text, "package"))
     out.footprint = footprint_text(*package, name);
   if (std::optional<std::string_view> symbol = block(text, "symbol"))
-    out.symbol = symbol_text(text, *symbol, name);
+    out.symbol = symbol_text(pattern::repeated_pad_budget(text), *symbol,
+                             symbol_pin_pads(text, *symbol), name);
+  return out;
+}
+
+pinmorph::Result<Outputs> convert_all(std::string_view text, std::string_view name) {
+  if (find(text, "<eagle") == std::string_view::npos) return not_eagle();
+  Outputs out;
+  if (std::optional<std::string_view> package = block(text, "package")) {
+    out.footprint = footprint_text(*package, name);
+    out.footprint_svg = footprint_svg(*package, name);
+  }
+  if (std::optional<std::string_view> symbol = block(text, "symbol")) {
+    const std::size_t budget = pattern::repeated_pad_budget(text);
+    const PinPads pads = symbol_pin_pads(text, *symbol);
+    out.symbol = symbol_text(budget, *symbol, pads, name);
+    out.symbol_svg = symbol_svg(budget, *symbol, pads, name);
+  }
   return out;
 }
 

@@ -21,6 +21,16 @@ struct KicadTexts {
 // long pad text named by many pins: a real library names each pin once).
 pinmorph::Result<KicadTexts> convert(std::string_view text, std::string_view name);
 
+// Everything the program writes for a library: the KiCad texts as convert
+// gives them and the previews as render_symbol_svg and render_footprint_svg
+// give them, with the first package, the first symbol and the pads of its
+// pins found once for all four.
+struct Outputs {
+  std::string symbol, footprint;
+  std::string symbol_svg, footprint_svg;
+};
+pinmorph::Result<Outputs> convert_all(std::string_view text, std::string_view name);
+
 // SVG preview of the first symbol, or empty when there is nothing to draw
 // (or, as for convert, when the pins would repeat too much pad text).
 std::string render_symbol_svg(std::string_view text, std::string_view name);

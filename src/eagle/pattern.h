@@ -8,8 +8,9 @@
 
 #include <cstddef>
 #include <memory>
-#include <string>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace eagle::pattern {
@@ -29,16 +30,27 @@ struct Attr {
 // The element pattern `<{tag}\b[^>]*/?>` with a Unicode word boundary: from
 // "<" and the tag name to the first ">" after it.
 // Every match starts with the literal "<" and tag name, so the search finds
-// those candidates by plain search and tries the pattern anchored at each.
+// those candidates by plain search and decides each where it stands. For a
+// tag of ASCII letters, digits and underscores (every tag the module reads)
+// the character after the name decides, and valid UTF-8 up to the ">" does
+// the rest: the pattern, whose Unicode word class costs about a millisecond
+// to compile (more than scanning a large library), is compiled only for a
+// character after the name outside ASCII or bytes that are not UTF-8.
+// Other tags always use the pattern.
 struct Element {
   explicit Element(std::string_view tag);
   std::string opening;  // "<" and the tag name
-  RE2 re;
+  bool plain = false;   // the tag is ASCII letters, digits and underscores
+  std::string source;   // the pattern
+  // The compiled pattern, made on first use and shared by every caller.
+  const RE2& re() const;
+
+ private:
+  mutable std::once_flag compiled_;
+  mutable std::unique_ptr<RE2> re_;
 };
 
-// The elements the module reads. Their patterns are compiled once and
-// shared: the Unicode word class makes each compilation cost about a
-// millisecond, more than scanning a large library.
+// The elements the module reads, shared by every caller.
 const Element& smd_element();
 const Element& pad_element();
 const Element& wire_element();

@@ -3,10 +3,10 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <map>
 #include <vector>
 
 #include "eagle/eagle.h"
+#include "eagle/outputs.h"
 #include "eagle/pattern.h"
 #include "eagle/scan.h"
 #include "pinmorph/numbers.h"
@@ -76,7 +76,12 @@ std::int64_t quarter_turns(double degrees) {
 std::string render_symbol_svg(std::string_view text, std::string_view name) {
   std::optional<std::string_view> symbol = block(text, "symbol");
   if (!symbol) return {};
-  const std::map<std::string, std::string, std::less<>> pads = connect_map(text);
+  return symbol_svg(pattern::repeated_pad_budget(text), *symbol, symbol_pin_pads(text, *symbol),
+                    name);
+}
+
+std::string symbol_svg(std::size_t budget, std::string_view symbol, const PinPads& pads,
+                       std::string_view name) {
   const pattern::Element& pin_el = pattern::pin_element();
   const pattern::Element& wire_el = pattern::wire_element();
   pattern::Attr name_a("name"), x_a("x"), y_a("y"), length_a("length"), rot_a("rot"), x1_a("x1"),
@@ -84,10 +89,9 @@ std::string render_symbol_svg(std::string_view text, std::string_view name) {
 
   constexpr double kMax = std::numeric_limits<double>::max();
   Bounds b{kMax, kMax, -kMax, -kMax};
-  std::size_t budget = pattern::repeated_pad_budget(text);
   bool over_budget = false;
   std::vector<Pin> pins;
-  pattern::for_each_element(*symbol, pin_el, [&](std::string_view tag) {
+  pattern::for_each_element(symbol, pin_el, [&](std::string_view tag) {
     if (over_budget) return;
     std::optional<std::string_view> pin_name = pattern::attr(tag, name_a);
     std::optional<double> x = pattern::fattr(tag, x_a), y = pattern::fattr(tag, y_a);
@@ -112,7 +116,7 @@ std::string render_symbol_svg(std::string_view text, std::string_view name) {
   if (over_budget) return {};
 
   std::vector<Wire> wires;
-  pattern::for_each_element(*symbol, wire_el, [&](std::string_view tag) {
+  pattern::for_each_element(symbol, wire_el, [&](std::string_view tag) {
     std::optional<double> x1 = pattern::fattr(tag, x1_a), y1 = pattern::fattr(tag, y1_a),
                           x2 = pattern::fattr(tag, x2_a), y2 = pattern::fattr(tag, y2_a);
     if (!x1 || !y1 || !x2 || !y2) return;
@@ -200,6 +204,10 @@ double label_size(const Pad& p) {
 std::string render_footprint_svg(std::string_view text, std::string_view name) {
   std::optional<std::string_view> package = block(text, "package");
   if (!package) return {};
+  return footprint_svg(*package, name);
+}
+
+std::string footprint_svg(std::string_view package, std::string_view name) {
   const pattern::Element& smd_el = pattern::smd_element();
   const pattern::Element& pad_el = pattern::pad_element();
   const pattern::Element& wire_el = pattern::wire_element();
@@ -211,7 +219,7 @@ std::string render_footprint_svg(std::string_view text, std::string_view name) {
   // The smallest left and top edges and the largest right and bottom ones.
   Bounds b{kInf, kInf, -kInf, -kInf};
   std::vector<Pad> pads;
-  pattern::for_each_element(*package, smd_el, [&](std::string_view tag) {
+  pattern::for_each_element(package, smd_el, [&](std::string_view tag) {
     std::optional<double> x = pattern::fattr(tag, x_a), y = pattern::fattr(tag, y_a),
                           dx = pattern::fattr(tag, dx_a), dy = pattern::fattr(tag, dy_a);
     if (!x || !y || !dx || !dy) return;
@@ -220,7 +228,7 @@ std::string render_footprint_svg(std::string_view text, std::string_view name) {
     b.take_min(pads.back().left, pads.back().top);
     b.take_max(*x + hx, hy - *y);
   });
-  pattern::for_each_element(*package, pad_el, [&](std::string_view tag) {
+  pattern::for_each_element(package, pad_el, [&](std::string_view tag) {
     std::optional<double> x = pattern::fattr(tag, x_a), y = pattern::fattr(tag, y_a);
     if (!x || !y) return;
     double d = 1.5;
@@ -234,7 +242,7 @@ std::string render_footprint_svg(std::string_view text, std::string_view name) {
     b.take_max(*x + r, r - *y);
   });
   std::vector<Outline> outlines;
-  pattern::for_each_element(*package, wire_el, [&](std::string_view tag) {
+  pattern::for_each_element(package, wire_el, [&](std::string_view tag) {
     std::optional<double> x1 = pattern::fattr(tag, x1_a), y1 = pattern::fattr(tag, y1_a),
                           x2 = pattern::fattr(tag, x2_a), y2 = pattern::fattr(tag, y2_a);
     if (!x1 || !y1 || !x2 || !y2) return;

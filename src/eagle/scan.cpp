@@ -2,8 +2,10 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <string>
 
+#include "eagle/find.h"
 #include "eagle/pattern.h"
 #include "pinmorph/numbers.h"
 #include "pinmorph/text.h"
@@ -59,6 +61,62 @@ std::string element_pattern(std::string_view tag) {
   return p;
 }
 
+bool is_ascii_word(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool is_plain_tag(std::string_view tag) {
+  if (tag.empty()) return false;
+  for (char c : tag)
+    if (!is_ascii_word(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// Whether the one character `c` (valid UTF-8) is a Unicode word character.
+// Its class is compiled on first use: real libraries rarely have anything
+// but ASCII right after a tag name.
+bool is_word_character(std::string_view c) {
+  static const RE2 word_class(std::string("[").append(kWordClass).append("]"), quiet_options());
+  return RE2::FullMatch(re2::StringPiece(c.data(), c.size()), word_class);
+}
+
+// The length of the UTF-8 sequence its lead byte announces; 0 for a byte
+// that cannot lead one.
+std::size_t sequence_length(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+enum class Verdict { kMatch, kNoMatch, kAskPattern };
+
+// Decides the candidate at `at` of a plain tag, `close` being the first ">"
+// after it, as the pattern `<{tag}(?:>|[^>W][^>]*>)` would: when the name is
+// followed by ">" or by a character that is not a word character, the match
+// runs to `close`, provided the bytes up to it are characters at all. Bytes
+// that are not valid UTF-8 are left to the pattern, which knows how it
+// treats them.
+Verdict judge_plain(std::string_view text, std::size_t at, std::size_t close,
+                    const pattern::Element& e) {
+  const std::size_t after = at + e.opening.size();  // <= close: the name holds no ">"
+  if (after == close) return Verdict::kMatch;
+  const auto lead = static_cast<unsigned char>(text[after]);
+  std::size_t rest = after + 1;
+  if (lead < 0x80) {
+    if (is_ascii_word(lead)) return Verdict::kNoMatch;
+  } else {
+    const std::size_t len = sequence_length(lead);
+    if (len == 0 || len > close - after) return Verdict::kAskPattern;
+    const std::string_view c = text.substr(after, len);
+    if (!pinmorph::is_valid_utf8(c)) return Verdict::kAskPattern;
+    if (is_word_character(c)) return Verdict::kNoMatch;
+    rest = after + len;
+  }
+  return pinmorph::is_valid_utf8(text.substr(rest, close - rest)) ? Verdict::kMatch
+                                                                  : Verdict::kAskPattern;
+}
+
 }  // namespace
 
 namespace pattern {
@@ -74,7 +132,14 @@ Attr::Attr(std::string_view name) {
 }
 
 Element::Element(std::string_view tag)
-    : opening(std::string("<").append(tag)), re(element_pattern(tag), quiet_options()) {}
+    : opening(std::string("<").append(tag)),
+      plain(is_plain_tag(tag)),
+      source(element_pattern(tag)) {}
+
+const RE2& Element::re() const {
+  std::call_once(compiled_, [this] { re_ = std::make_unique<RE2>(source, quiet_options()); });
+  return *re_;
+}
 
 // Compiled patterns are immutable and RE2 is safe to share, so one instance
 // of each serves every call.
@@ -136,24 +201,27 @@ double rot_deg(std::string_view tag, const Attr& rot) {
 
 std::optional<std::string_view> next_element(std::string_view text, std::size_t pos,
                                              const Element& e) {
-  if (!e.re.ok() || pos > text.size()) return std::nullopt;
+  if (pos > text.size() || (!e.plain && !e.re().ok())) return std::nullopt;
   // The leftmost match starts at the first candidate "<tag" where the
-  // pattern matches. A candidate fails either at the character after the
-  // name, which the anchored match sees at once, or because no ">" follows
-  // it, and then no later candidate can match either. Every byte is looked
-  // at a bounded number of times, so a scan over the text stays linear.
+  // pattern matches. In valid UTF-8 a candidate fails either at the
+  // character after the name, or because no ">" follows it, and then no
+  // later candidate can match either. Every byte is looked at a bounded
+  // number of times, so a scan over the text stays linear.
   const re2::StringPiece whole(text.data(), text.size());
   std::size_t close = 0;  // the first ">" at or after the candidate, once known
   bool close_known = false;
-  for (std::size_t at = text.find(e.opening, pos); at != std::string_view::npos;
-       at = text.find(e.opening, at + 1)) {
+  for (std::size_t at = find(text, e.opening, pos); at != std::string_view::npos;
+       at = find(text, e.opening, at + 1)) {
     if (!close_known || close < at) {
       close = text.find('>', at);
       close_known = true;
     }
     if (close == std::string_view::npos) return std::nullopt;
+    const Verdict verdict = e.plain ? judge_plain(text, at, close, e) : Verdict::kAskPattern;
+    if (verdict == Verdict::kMatch) return text.substr(at, close + 1 - at);
+    if (verdict == Verdict::kNoMatch) continue;
     re2::StringPiece m;
-    if (e.re.Match(whole, at, text.size(), RE2::ANCHOR_START, &m, 1))
+    if (e.re().Match(whole, at, text.size(), RE2::ANCHOR_START, &m, 1))
       return std::string_view(m.data(), m.size());
   }
   return std::nullopt;
@@ -164,11 +232,11 @@ std::optional<std::string_view> next_element(std::string_view text, std::size_t 
 std::optional<std::string_view> block(std::string_view text, std::string_view name) {
   std::string open = "<";
   open += name;
-  std::size_t start = text.find(open);
+  std::size_t start = find(text, open);
   if (start == std::string_view::npos) return std::nullopt;
   std::string close = "</";
   pinmorph::append(close, name, ">");
-  std::size_t end = text.find(close, start);
+  std::size_t end = find(text, close, start);
   if (end == std::string_view::npos) return std::nullopt;
   return text.substr(start, end + close.size() - start);
 }
@@ -195,6 +263,23 @@ std::map<std::string, std::string, std::less<>> connect_map(std::string_view tex
     std::optional<std::string_view> name = pattern::attr(tag, pin);
     std::optional<std::string_view> pads = pattern::attr(tag, pad);
     if (name && pads) map.insert_or_assign(std::string(*name), std::string(*pads));
+  });
+  return map;
+}
+
+std::map<std::string_view, std::string_view, std::less<>> connect_pads(
+    std::string_view text, std::vector<std::string_view> names) {
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  const pattern::Element& connect = pattern::connect_element();
+  pattern::Attr pin("pin");
+  pattern::Attr pad("pad");
+  std::map<std::string_view, std::string_view, std::less<>> map;
+  pattern::for_each_element(text, connect, [&](std::string_view tag) {
+    std::optional<std::string_view> name = pattern::attr(tag, pin);
+    if (!name || !std::binary_search(names.begin(), names.end(), *name)) return;
+    if (std::optional<std::string_view> pads = pattern::attr(tag, pad))
+      map.insert_or_assign(*name, *pads);
   });
   return map;
 }

@@ -29,6 +29,11 @@ double rot_deg(std::string_view tag);
 // the input.
 std::map<std::string, std::string, std::less<>> connect_map(std::string_view text);
 
+// What connect_map(text) maps each of `names` to, for those it maps: the
+// symbol needs the pads of its own pins only. Views into `text`.
+std::map<std::string_view, std::string_view, std::less<>> connect_pads(
+    std::string_view text, std::vector<std::string_view> names);
+
 // Escapes "&", "<" and ">" for XML text content.
 std::string xesc(std::string_view text);
 

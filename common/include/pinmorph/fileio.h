@@ -37,6 +37,51 @@ inline constexpr std::size_t kMaxStreamedInput = std::size_t{1} << 30;
 Result<InputFile> read_input(const std::string& path,
                              std::size_t stream_limit = kMaxStreamedInput);
 
+// An input held in memory for reading only. A regular file is mapped: its
+// bytes come straight from the page cache, nothing is copied and no fresh
+// memory is faulted in (for a library of a few megabytes that costs more
+// than converting it). Anything else (pipes, devices, empty or unmappable
+// files) is read as read_input reads it.
+//
+// A mapped file that another process shrinks would make reads past its new
+// end fault (SIGBUS). While a mapping lives, such a fault instead turns the
+// rest of the mapping into zeros and marks the input as changed; callers
+// check `changed()` once done with the bytes and discard what they made of
+// them. One mapping at a time is guarded so: while it lives, further inputs
+// are read instead. Move-only; the mapping ends with the object.
+class MappedInput {
+ public:
+  MappedInput(MappedInput&& other) noexcept;
+  MappedInput& operator=(MappedInput&& other) noexcept;
+  MappedInput(const MappedInput&) = delete;
+  MappedInput& operator=(const MappedInput&) = delete;
+  ~MappedInput();
+
+  // An input already read into memory, as it came from the file `id`.
+  static MappedInput of_bytes(std::string bytes, FileId id);
+
+  std::string_view bytes() const;
+  const FileId& id() const { return id_; }
+  // True when the mapped file shrank under the mapping: some bytes read as
+  // zeros that the file no longer holds.
+  bool changed() const;
+
+ private:
+  friend Result<MappedInput> map_input(const std::string& path, std::size_t stream_limit);
+  MappedInput() = default;
+  void release();
+
+  FileId id_;
+  std::string read_;         // the bytes, when read rather than mapped
+  void* map_ = nullptr;      // the mapping, when mapped
+  std::size_t size_ = 0;     // the file's size when mapped
+};
+
+// Maps or reads the input at `path` (see MappedInput); the errors are those
+// of read_input.
+Result<MappedInput> map_input(const std::string& path,
+                              std::size_t stream_limit = kMaxStreamedInput);
+
 // The whole content of the file at `path` (as read_input), or its
 // operating-system error.
 Result<std::string> read_file(const std::string& path);

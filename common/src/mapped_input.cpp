@@ -1,0 +1,172 @@
+// Inputs mapped into memory, and the guard that keeps a shrinking file from
+// killing the program.
+//
+// Reading a page of a file mapping that lies past the file's end raises
+// SIGBUS. The guard's handler catches it for the one guarded mapping: it
+// maps anonymous zero pages over the rest of that mapping (every page from
+// the faulting one on lies past the new end), records the change and
+// returns, so the read is retried and sees zeros. Faults anywhere else go to
+// the handler that was there before, as if the guard did not exist.
+//
+// A signal handler can only reach process-wide state; it lives here, and
+// the guard admits one mapping at a time.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <utility>
+
+#include "pinmorph/fileio.h"
+
+namespace pinmorph {
+
+namespace {
+
+// The guarded mapping, [begin, end); both 0 when there is none.
+std::atomic<std::uintptr_t> guard_begin{0};
+std::atomic<std::uintptr_t> guard_end{0};
+std::atomic<std::uintptr_t> guard_page_size{4096};
+std::atomic<bool> guard_taken{false};
+std::atomic<bool> guard_changed{false};
+// The SIGBUS disposition before the guard; written before the handler is
+// installed and read by it.
+struct sigaction previous_action;
+
+void on_bus_error(int sig, siginfo_t* info, void* context) {
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  const std::uintptr_t begin = guard_begin.load(), end = guard_end.load();
+  if (info->si_code > 0 && begin != 0 && address >= begin && address < end) {
+    const std::uintptr_t page = address & ~(guard_page_size.load() - 1);
+    void* zeros = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    if (zeros != MAP_FAILED) {
+      guard_changed.store(true);
+      return;
+    }
+  }
+  // Not ours: the previous disposition takes over. A fault repeats when the
+  // handler returns and meets it; a signal sent by a process is sent again.
+  (void)context;
+  ::sigaction(sig, &previous_action, nullptr);
+  if (info->si_code <= 0) ::raise(sig);
+}
+
+// Takes the guard for [begin, begin + size); false when another mapping
+// holds it or the handler cannot be installed.
+bool take_guard(void* begin, std::size_t size) {
+  if (guard_taken.exchange(true)) return false;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  guard_page_size.store(page > 0 ? static_cast<std::uintptr_t>(page) : 4096);
+  guard_changed.store(false);
+  guard_begin.store(reinterpret_cast<std::uintptr_t>(begin));
+  guard_end.store(reinterpret_cast<std::uintptr_t>(begin) + size);
+  struct sigaction action {};
+  action.sa_sigaction = on_bus_error;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  if (::sigaction(SIGBUS, &action, &previous_action) != 0) {
+    guard_begin.store(0);
+    guard_end.store(0);
+    guard_taken.store(false);
+    return false;
+  }
+  return true;
+}
+
+void drop_guard() {
+  ::sigaction(SIGBUS, &previous_action, nullptr);
+  guard_begin.store(0);
+  guard_end.store(0);
+  guard_changed.store(false);
+  guard_taken.store(false);
+}
+
+// Reads the input as read_input does, into a MappedInput.
+Result<std::string> read_whole(const std::string& path, std::size_t stream_limit, FileId& id) {
+  Result<InputFile> in = read_input(path, stream_limit);
+  if (!in) return std::move(in).error();
+  id = in->id;
+  return std::move(in->bytes);
+}
+
+}  // namespace
+
+MappedInput::MappedInput(MappedInput&& other) noexcept
+    : id_(other.id_),
+      read_(std::move(other.read_)),
+      map_(std::exchange(other.map_, nullptr)),
+      size_(std::exchange(other.size_, 0)) {}
+
+MappedInput& MappedInput::operator=(MappedInput&& other) noexcept {
+  if (this != &other) {
+    release();
+    id_ = other.id_;
+    read_ = std::move(other.read_);
+    map_ = std::exchange(other.map_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+MappedInput::~MappedInput() { release(); }
+
+MappedInput MappedInput::of_bytes(std::string bytes, FileId id) {
+  MappedInput in;
+  in.id_ = id;
+  in.read_ = std::move(bytes);
+  return in;
+}
+
+void MappedInput::release() {
+  if (map_ == nullptr) return;
+  drop_guard();
+  ::munmap(map_, size_);
+  map_ = nullptr;
+  size_ = 0;
+}
+
+std::string_view MappedInput::bytes() const {
+  if (map_ != nullptr) return {static_cast<const char*>(map_), size_};
+  return read_;
+}
+
+bool MappedInput::changed() const { return map_ != nullptr && guard_changed.load(); }
+
+Result<MappedInput> map_input(const std::string& path, std::size_t stream_limit) {
+  MappedInput in;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Error::os(errno);
+  struct stat st {};
+  const bool stat_ok = ::fstat(fd, &st) == 0;
+  const int stat_errno = errno;
+  void* map = MAP_FAILED;
+  std::size_t size = 0;
+  // An empty regular file may still have content (files of /proc report no
+  // size): those are read.
+  if (stat_ok && S_ISREG(st.st_mode) && st.st_size > 0) {
+    size = static_cast<std::size_t>(st.st_size);
+    map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  }
+  ::close(fd);
+  if (!stat_ok) return Error::os(stat_errno);
+  if (map != MAP_FAILED) {
+    if (take_guard(map, size)) {
+      in.id_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+      in.map_ = map;
+      in.size_ = size;
+      return in;
+    }
+    ::munmap(map, size);
+  }
+  Result<std::string> bytes = read_whole(path, stream_limit, in.id_);
+  if (!bytes) return std::move(bytes).error();
+  in.read_ = std::move(*bytes);
+  return in;
+}
+
+}  // namespace pinmorph
