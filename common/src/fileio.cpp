@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "input_read.h"
 #include "pinmorph/text.h"
 
 namespace pinmorph {
@@ -87,11 +88,10 @@ std::string temporary_name(const std::string& final_path) {
 
 }  // namespace
 
-Result<InputFile> read_input(const std::string& path, std::size_t stream_limit) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.fd < 0) return Error::os(errno);
-  struct stat st {};
-  if (::fstat(fd.fd, &st) != 0) return Error::os(errno);
+namespace detail {
+
+Result<InputFile> read_open_file(int descriptor, const struct stat& st, std::size_t stream_limit) {
+  Fd fd(descriptor);
   InputFile in;
   in.id = id_of(st);
   if (S_ISREG(st.st_mode)) {
@@ -141,6 +141,20 @@ Result<InputFile> read_input(const std::string& path, std::size_t stream_limit) 
   }
   in.bytes.assign(buf.get(), done);
   return in;
+}
+
+}  // namespace detail
+
+Result<InputFile> read_input(const std::string& path, std::size_t stream_limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Error::os(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return Error::os(err);
+  }
+  return detail::read_open_file(fd, st, stream_limit);
 }
 
 Result<std::string> read_file(const std::string& path) {

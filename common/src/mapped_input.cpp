@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "input_read.h"
 #include "pinmorph/fileio.h"
 
 namespace pinmorph {
@@ -86,14 +87,6 @@ void drop_guard() {
   guard_taken.store(false);
 }
 
-// Reads the input as read_input does, into a MappedInput.
-Result<std::string> read_whole(const std::string& path, std::size_t stream_limit, FileId& id) {
-  Result<InputFile> in = read_input(path, stream_limit);
-  if (!in) return std::move(in).error();
-  id = in->id;
-  return std::move(in->bytes);
-}
-
 }  // namespace
 
 MappedInput::MappedInput(MappedInput&& other) noexcept
@@ -138,35 +131,34 @@ std::string_view MappedInput::bytes() const {
 bool MappedInput::changed() const { return map_ != nullptr && guard_changed.load(); }
 
 Result<MappedInput> map_input(const std::string& path, std::size_t stream_limit) {
-  MappedInput in;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Error::os(errno);
   struct stat st {};
-  const bool stat_ok = ::fstat(fd, &st) == 0;
-  const int stat_errno = errno;
-  void* map = MAP_FAILED;
-  std::size_t size = 0;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return Error::os(err);
+  }
   // An empty regular file may still have content (files of /proc report no
-  // size): those are read.
-  if (stat_ok && S_ISREG(st.st_mode) && st.st_size > 0) {
-    size = static_cast<std::size_t>(st.st_size);
-    map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  }
-  ::close(fd);
-  if (!stat_ok) return Error::os(stat_errno);
-  if (map != MAP_FAILED) {
-    if (take_guard(map, size)) {
-      in.id_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-      in.map_ = map;
-      in.size_ = size;
-      return in;
+  // size): those are read, as is everything that cannot be mapped.
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map != MAP_FAILED) {
+      if (take_guard(map, size)) {
+        ::close(fd);
+        MappedInput in;
+        in.id_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        in.map_ = map;
+        in.size_ = size;
+        return in;
+      }
+      ::munmap(map, size);
     }
-    ::munmap(map, size);
   }
-  Result<std::string> bytes = read_whole(path, stream_limit, in.id_);
-  if (!bytes) return std::move(bytes).error();
-  in.read_ = std::move(*bytes);
-  return in;
+  Result<InputFile> read = detail::read_open_file(fd, st, stream_limit);
+  if (!read) return std::move(read).error();
+  return MappedInput::of_bytes(std::move(read->bytes), read->id);
 }
 
 }  // namespace pinmorph

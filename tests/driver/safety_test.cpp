@@ -132,18 +132,27 @@ TEST(Safety, OutOfMemoryIsAnErrorLine) {
 #else
 TEST(Safety, OutOfMemoryIsAnErrorLine) {
   TempDir dir;
-  // 64 MiB of library text in 128 MiB of address space: decoding needs a
-  // second copy and more, which cannot be had.
-  std::string big = "<eagle>" + std::string(64u << 20, ' ') + "</eagle>";
-  write_text(dir.path / "big.lbr", big);
-  testsupport::ProgramRun run =
-      run_program({"convert", "big.lbr", "--out-dir", "o"}, dir.path, [] {
-        struct rlimit limit {128u << 20, 128u << 20};
-        setrlimit(RLIMIT_AS, &limit);
-      });
+  auto run_limited = [&] {
+    return run_program({"convert", "big.lbr", "--out-dir", "o"}, dir.path, [] {
+      struct rlimit limit {128u << 20, 128u << 20};
+      setrlimit(RLIMIT_AS, &limit);
+    });
+  };
+  // 64 MiB of library text in 128 MiB of address space, with one byte that
+  // is not UTF-8: decoding needs a second copy and more, which cannot be had.
+  const std::string spaces(64u << 20, ' ');
+  write_text(dir.path / "big.lbr", "<eagle>\xFF" + spaces + "</eagle>");
+  testsupport::ProgramRun run = run_limited();
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "ERROR: out of memory\n");
+
+  // Valid UTF-8 is read where it lies, without a copy: the same text
+  // without that byte fits and converts (into nothing).
+  write_text(dir.path / "big.lbr", "<eagle>" + spaces + "</eagle>");
+  run = run_limited();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "ERROR: EAGLE library had no <symbol> or <package> to convert\n");
 }
 #endif
 
