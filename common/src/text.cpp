@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pinmorph {
 
 namespace {
@@ -41,17 +45,21 @@ std::ptrdiff_t utf8_sequence(const unsigned char* p, std::size_t n, std::size_t 
 }
 
 // The first position at or after `i` that does not start a run of eight
-// ASCII bytes (text of a library is mostly ASCII: 32 bytes are tested at a
-// time while they last).
+// ASCII bytes. The text of a library is mostly ASCII: 64 bytes are tested at
+// a time while they last.
 std::size_t skip_ascii(const unsigned char* p, std::size_t n, std::size_t i) {
-  constexpr std::uint64_t kHigh = 0x8080808080808080u;
-  std::uint64_t w[4];
-  while (i + 32 <= n) {
-    std::memcpy(w, p + i, 32);
-    if (((w[0] | w[1] | w[2] | w[3]) & kHigh) != 0) break;
-    i += 32;
+#if defined(__SSE2__)
+  while (n - i >= 64) {
+    const auto* q = reinterpret_cast<const __m128i*>(p + i);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(q), _mm_loadu_si128(q + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3)));
+    if (_mm_movemask_epi8(any) != 0) break;
+    i += 64;
   }
-  while (i + 8 <= n && (std::memcpy(w, p + i, 8), (w[0] & kHigh) == 0)) i += 8;
+#endif
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  std::uint64_t w;
+  while (n - i >= 8 && (std::memcpy(&w, p + i, 8), (w & kHigh) == 0)) i += 8;
   return i;
 }
 
