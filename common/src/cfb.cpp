@@ -104,6 +104,16 @@ void append_utf8(std::string& out, char32_t c) {
 // become U+FFFD.
 std::string decode_name(std::span<const std::uint8_t> entry) {
   std::size_t units = std::min<std::size_t>(u16_at(entry, kNameLengthAt), 64) / 2;
+  // Names are nearly always ASCII: those are made in one piece.
+  char ascii[32];
+  std::size_t length = 0;
+  for (; length < units; ++length) {
+    const std::uint16_t c = u16_at(entry, 2 * length);
+    if (c == 0 || c >= 0x80) break;
+    ascii[length] = static_cast<char>(c);
+  }
+  if (length == units || u16_at(entry, 2 * length) == 0) return std::string(ascii, length);
+
   std::string out;
   for (std::size_t i = 0; i < units; ++i) {
     char32_t c = u16_at(entry, 2 * i);
@@ -193,10 +203,12 @@ std::string claim_stream(const File& file, std::vector<std::uint32_t>& held,
 // subtree) with an explicit stack, appending the ids to `out`. `seen` marks
 // every entry met in any tree so far: meeting one again (a cycle, a
 // self-reference or a subtree shared between storages) is an error, and
-// each entry is visited at most once over the whole file.
+// each entry is visited at most once over the whole file. `stack` is
+// scratch space, kept by the caller from one tree to the next.
 std::string walk_tree(const std::vector<DirEntry>& entries, std::uint32_t top,
-                      std::vector<std::uint8_t>& seen, std::vector<std::uint32_t>& out) {
-  std::vector<std::uint32_t> stack;
+                      std::vector<std::uint8_t>& seen, std::vector<std::uint32_t>& out,
+                      std::vector<std::uint32_t>& stack) {
+  stack.clear();
   std::uint32_t cur = top;
   while (cur != kNoEntry || !stack.empty()) {
     while (cur != kNoEntry) {
@@ -350,10 +362,11 @@ Result<File> open(std::span<const std::uint8_t> bytes) {
   seen[0] = 1;
   file.entries[0].listed = true;
   std::vector<std::uint32_t> storages{0};
+  std::vector<std::uint32_t> stack;
   for (std::size_t q = 0; q < storages.size(); ++q) {
     DirEntry& storage = file.entries[storages[q]];
     std::vector<std::uint32_t> children;
-    err = walk_tree(file.entries, storage.child, seen, children);
+    err = walk_tree(file.entries, storage.child, seen, children, stack);
     if (!err.empty()) {
       if (q == 0) return Error(err);
       storage.error = err;
