@@ -56,7 +56,8 @@ pinmorph::Result<AltiumOut> convert(std::span<const std::uint8_t> bytes,
   }
 
   if (want_footprint) {
-    auto doc = altium_pcblib::parse_altium_pcblib_bytes(bytes);
+    // The primary footprint alone: the others are not written.
+    auto doc = altium_pcblib::parse_primary_footprint(bytes);
     if (!doc) {
       notes.push_back("fp: " + doc.error().message());
     } else {

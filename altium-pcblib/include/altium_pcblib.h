@@ -23,6 +23,11 @@ pinmorph::Result<nlohmann::json> parse_altium_pcblib_path(const std::string& pat
 // Decodes a PCB library held in memory into the footprint document.
 pinmorph::Result<nlohmann::json> parse_altium_pcblib_bytes(std::span<const std::uint8_t> bytes);
 
+// The document parse_altium_pcblib_bytes gives, without "_alternates" (its
+// primary footprint alone, the others counted but not decoded), with the
+// same errors. What the writer and the renderer read of it is the same.
+pinmorph::Result<nlohmann::json> parse_primary_footprint(std::span<const std::uint8_t> bytes);
+
 // The u32 stored little-endian at `pos`, or an error past the end.
 pinmorph::Result<std::uint32_t> read_u32_le(std::span<const std::uint8_t> buf, std::size_t pos);
 
