@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace pinmorph {
@@ -44,11 +44,21 @@ std::ptrdiff_t utf8_sequence(const unsigned char* p, std::size_t n, std::size_t 
   return static_cast<std::ptrdiff_t>(need + 1);
 }
 
-// The first position at or after `i` that does not start a run of eight
-// ASCII bytes. The text of a library is mostly ASCII: 64 bytes are tested at
-// a time while they last.
-std::size_t skip_ascii(const unsigned char* p, std::size_t n, std::size_t i) {
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+// Blocks of 64 ASCII bytes from `i`: where the first block with another
+// byte starts, or where fewer than 64 bytes remain.
+__attribute__((target("avx2"))) std::size_t skip_ascii_blocks_avx2(const unsigned char* p,
+                                                                   std::size_t n, std::size_t i) {
+  while (n - i >= 64) {
+    const auto* q = reinterpret_cast<const __m256i*>(p + i);
+    const __m256i any = _mm256_or_si256(_mm256_loadu_si256(q), _mm256_loadu_si256(q + 1));
+    if (_mm256_movemask_epi8(any) != 0) break;
+    i += 64;
+  }
+  return i;
+}
+
+std::size_t skip_ascii_blocks_sse2(const unsigned char* p, std::size_t n, std::size_t i) {
   while (n - i >= 64) {
     const auto* q = reinterpret_cast<const __m128i*>(p + i);
     const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(q), _mm_loadu_si128(q + 1)),
@@ -56,6 +66,22 @@ std::size_t skip_ascii(const unsigned char* p, std::size_t n, std::size_t i) {
     if (_mm_movemask_epi8(any) != 0) break;
     i += 64;
   }
+  return i;
+}
+
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#endif
+
+// The first position at or after `i` that does not start a run of eight
+// ASCII bytes. The text of a library is mostly ASCII: 64 bytes are tested at
+// a time while they last.
+std::size_t skip_ascii(const unsigned char* p, std::size_t n, std::size_t i) {
+#if defined(__x86_64__)
+  if (n - i >= 64)
+    i = has_avx2() ? skip_ascii_blocks_avx2(p, n, i) : skip_ascii_blocks_sse2(p, n, i);
 #endif
   constexpr std::uint64_t kHigh = 0x8080808080808080u;
   std::uint64_t w;

@@ -3,6 +3,8 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "eagle/find.h"
@@ -89,6 +91,18 @@ std::size_t sequence_length(unsigned char lead) {
   return 0;
 }
 
+// Whether every byte is ASCII; the attributes of a tag nearly always are.
+bool is_ascii(std::string_view text) {
+  std::uint64_t any = 0, word = 0;
+  std::size_t i = 0;
+  for (; text.size() - i >= 8; i += 8) {
+    std::memcpy(&word, text.data() + i, 8);
+    any |= word;
+  }
+  for (; i < text.size(); ++i) any |= static_cast<unsigned char>(text[i]);
+  return (any & 0x8080808080808080u) == 0;
+}
+
 enum class Verdict { kMatch, kNoMatch, kAskPattern };
 
 // Decides the candidate at `at` of a plain tag, `close` being the first ">"
@@ -113,8 +127,8 @@ Verdict judge_plain(std::string_view text, std::size_t at, std::size_t close,
     if (is_word_character(c)) return Verdict::kNoMatch;
     rest = after + len;
   }
-  return pinmorph::is_valid_utf8(text.substr(rest, close - rest)) ? Verdict::kMatch
-                                                                  : Verdict::kAskPattern;
+  const std::string_view tail = text.substr(rest, close - rest);
+  return is_ascii(tail) || pinmorph::is_valid_utf8(tail) ? Verdict::kMatch : Verdict::kAskPattern;
 }
 
 }  // namespace
