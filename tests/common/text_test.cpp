@@ -51,6 +51,32 @@ TEST(DecodeUtf8Lossy, TruncatedSequencesAtEveryLength) {
   }
 }
 
+// Runs of ASCII are skipped in blocks: whatever follows a run of any length
+// is still seen, whether the run ends at a block boundary or not.
+TEST(DecodeUtf8Lossy, SequencesAfterAsciiRunsOfEveryLength) {
+  struct Piece {
+    std::string bytes, decoded;
+  } pieces[] = {
+      {"\xC3\xA4", "\xC3\xA4"},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"\xFF", R},
+      {"\xE2\x86", R},
+      {"\xED\xA0\x80", R + R + R},
+  };
+  for (std::size_t run = 0; run <= 140; ++run) {
+    for (const Piece& p : pieces) {
+      SCOPED_TRACE(std::to_string(run) + " + " + p.bytes);
+      const std::string ascii(run, 'a');
+      for (const std::string& tail : {std::string(), std::string(70, 'b')}) {
+        const std::string text = ascii + p.bytes + tail;
+        EXPECT_EQ(is_valid_utf8(text), p.bytes == p.decoded);
+        EXPECT_EQ(decode_utf8_lossy(text), ascii + p.decoded + tail);
+      }
+    }
+    EXPECT_TRUE(is_valid_utf8(std::string(run, 'a')));
+  }
+}
+
 TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceOnly) {
   struct Case {
     std::string in, out;

@@ -59,6 +59,13 @@ TEST(Corpus, EveryLibraryConvertsAndPreviews) {
     ASSERT_TRUE(kicad.ok()) << kicad.error().alternate();
     const std::string symbol_svg = render_symbol_svg(text, name);
     const std::string footprint_svg = render_footprint_svg(text, name);
+    // The program makes all four at once: the same bytes.
+    pinmorph::Result<Outputs> all = convert_all(text, name);
+    ASSERT_TRUE(all.ok());
+    EXPECT_EQ(all->symbol, kicad->symbol);
+    EXPECT_EQ(all->footprint, kicad->footprint);
+    EXPECT_EQ(all->symbol_svg, symbol_svg);
+    EXPECT_EQ(all->footprint_svg, footprint_svg);
 
     auto facts = kFacts.find(file);
     if (facts == kFacts.end()) {
