@@ -4,6 +4,7 @@
 
 #include "altium.h"
 #include "eagle/eagle.h"
+#include "heap.h"
 #include "library_command.h"
 #include "pinmorph/bytes.h"
 #include "pinmorph/error.h"
@@ -181,6 +182,7 @@ Result<std::string> convert(const Settings& s) {
   const std::string_view bytes = input->bytes();
 
   if (s.ext == "schlib" || s.ext == "pcblib" || has_ole2_signature(bytes) || s.ext == "intlib") {
+    heap::use_huge_pages();
     auto out = altium::convert(pinmorph::byte_span(bytes), input->id(), s.out_dir, s.name, s.ext,
                                /*previews=*/true);
     // The outputs were written from the bytes as they were read; the run
@@ -195,6 +197,7 @@ Result<std::string> convert(const Settings& s) {
   // only other text is decoded into a copy, and then the input is let go.
   std::string decoded;
   std::string_view text = bytes;
+  input->map_all();
   if (!pinmorph::is_valid_utf8(bytes)) {
     decoded = pinmorph::decode_utf8_lossy(bytes);
     if (input->changed()) return changed_while_read(shown);

@@ -130,6 +130,13 @@ std::string_view MappedInput::bytes() const {
 
 bool MappedInput::changed() const { return map_ != nullptr && guard_changed.load(); }
 
+void MappedInput::map_all() const {
+  // MADV_POPULATE_READ (Linux 5.14); older systems refuse it. A file that
+  // shrank makes it fail instead of raising SIGBUS.
+  constexpr int kPopulateRead = 22;
+  if (map_ != nullptr) ::madvise(map_, size_, kPopulateRead);
+}
+
 Result<MappedInput> map_input(const std::string& path, std::size_t stream_limit) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Error::os(errno);

@@ -66,6 +66,11 @@ class MappedInput {
   // zeros that the file no longer holds.
   bool changed() const;
 
+  // For a caller about to read every byte: maps all pages at once, in one
+  // request instead of a fault for every few pages read. Does nothing for
+  // inputs that were read, or where the system cannot.
+  void map_all() const;
+
  private:
   friend Result<MappedInput> map_input(const std::string& path, std::size_t stream_limit);
   MappedInput() = default;

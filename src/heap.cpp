@@ -1,0 +1,71 @@
+#include "heap.h"
+
+#include <cstdint>
+#include <cstdlib>  // defines __GLIBC__ where it is glibc's
+#include <mutex>
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace heap {
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && defined(MADV_HUGEPAGE)
+
+namespace {
+
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+
+// The blocks are only for their effect on the heap; held in volatile
+// places, the compiler cannot drop them as unused.
+// `gap` moves the heap's free end to a huge page boundary. It is never
+// touched and never freed (freed, its pages would serve small blocks one by
+// one), and stays reachable from here.
+void* volatile gap = nullptr;
+void* volatile probe = nullptr;
+
+void prepare() {
+  // Large tables stay in the heap, which grows 8 MiB at a time and is not
+  // given back piecemeal: the process is short-lived.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_TOP_PAD, 8 << 20);
+  // A block a little larger than the heap's free end grows the heap. It
+  // is carved from where the free end began, touching only its two ends,
+  // and freed it joins the free end again.
+  const std::size_t free_end = mallinfo2().keepcost;
+  probe = std::malloc(free_end + (64 << 10));
+  if (probe == nullptr) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(probe) - 2 * sizeof(std::size_t);
+  const std::uintptr_t touched = start + free_end + (64 << 10) + 64;
+  std::free(probe);
+  probe = nullptr;
+  const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0)) & ~(kHugePage - 1);
+  const std::uintptr_t boundary = (touched + kHugePage - 1) & ~(kHugePage - 1);
+  // Only a heap that grew in place, and by at least one huge page.
+  if (start >= end || boundary >= end) return;
+  // Asked for before anything touches the range: one small page in a
+  // 2 MiB range keeps the whole range in small pages.
+  if (::madvise(reinterpret_cast<void*>(boundary), end - boundary, MADV_HUGEPAGE) != 0) return;
+  // A block from the free end up to the boundary: the next blocks begin
+  // past it. (glibc's chunk is the request plus one size word, in steps of
+  // 16 bytes; the boundary and the start are both multiples of 16.)
+  gap = std::malloc(boundary - start - sizeof(std::size_t));
+}
+
+}  // namespace
+
+void use_huge_pages() {
+  static std::once_flag once;
+  std::call_once(once, prepare);
+}
+
+#else
+
+void use_huge_pages() {}
+
+#endif
+
+}  // namespace heap
