@@ -1,10 +1,13 @@
 #include "pinmorph/numbers.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace pinmorph {
 
@@ -68,6 +71,62 @@ std::optional<double> simple_decimal(std::string_view text) {
   return static_cast<double>(mantissa) / kPowersOfTen[scale];
 }
 
+// `value` rounded to `decimals` places, written as std::to_chars writes it,
+// computed exactly in integers: the double is m * 2^e with an integer m
+// below 2^53, so value * 10^decimals is m * 10^decimals * 2^e, which 128
+// bits hold for the magnitudes and places handled here (below 2^53 and at
+// most 9 places); the remainder of the division by 2^-e decides the
+// rounding, ties to the even digit. Nothing for other values (left to
+// std::to_chars).
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 u128;
+
+std::optional<std::string> small_fixed(double value, int decimals) {
+  static constexpr std::uint64_t kPowersOfTen[] = {1,         10,         100,
+                                                   1000,      10000,      100000,
+                                                   1000000,   10000000,   100000000,
+                                                   1000000000};
+  if (decimals < 0 || decimals > 9) return std::nullopt;
+  const double magnitude = std::fabs(value);
+  const std::uint64_t scale = kPowersOfTen[decimals];
+  // Below 2^53 (m * 2^e with e <= 0) and with the rounded result below
+  // 10^18 (it fits 64 bits).
+  if (!(magnitude < 9007199254740992.0 && magnitude * static_cast<double>(scale) < 1e18))
+    return std::nullopt;
+  // magnitude = m * 2^-shift, from the fields of the double.
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const auto biased = static_cast<int>(bits >> 52);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased != 0) m |= std::uint64_t{1} << 52;  // not subnormal: the leading 1
+  const int shift = biased != 0 ? 1075 - biased : 1074;  // >= 0: magnitude is below 2^53
+  const u128 scaled = u128{m} * scale;
+  std::uint64_t q = 0;
+  if (shift == 0) {
+    q = static_cast<std::uint64_t>(scaled);
+  } else if (shift < 128) {
+    q = static_cast<std::uint64_t>(scaled >> shift);
+    const u128 rest = scaled & ((u128{1} << shift) - 1);
+    const u128 half = u128{1} << (shift - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  }
+  // Digits: the whole part, then the places, zero-padded.
+  char buf[48];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  std::uint64_t whole = q / scale, places = q % scale;
+  for (int i = 0; i < decimals; ++i, places /= 10) *--p = static_cast<char>('0' + places % 10);
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (std::signbit(value)) *--p = '-';
+  return std::string(p, end);
+}
+#else
+std::optional<std::string> small_fixed(double, int) { return std::nullopt; }
+#endif
+
 std::string non_finite(double value) {
   if (std::isnan(value)) return "NaN";
   return value < 0 ? "-inf" : "inf";
@@ -110,6 +169,7 @@ std::optional<std::int64_t> parse_i64(std::string_view text) {
 
 std::string fixed(double value, int decimals) {
   if (!std::isfinite(value)) return non_finite(value);
+  if (std::optional<std::string> text = small_fixed(value, decimals)) return std::move(*text);
   // 2^1024 has 309 integer digits; the buffer holds any double at the
   // precisions used.
   char buf[400];

@@ -220,6 +220,13 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 std::string_view trim_white_space(std::string_view text) {
+  // Most texts begin and end with an ASCII character that is not white
+  // space: nothing to trim.
+  auto plain = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x80 && b != 0x20 && (b < 0x09 || b > 0x0D);
+  };
+  if (!text.empty() && plain(text.front()) && plain(text.back())) return text;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t begin = 0, end = text.size();
   // Leading: decode forwards.

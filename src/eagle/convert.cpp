@@ -41,6 +41,10 @@ std::string footprint_text(std::string_view package, std::string_view name) {
       x2_a("x2"), y2_a("y2"), layer_a("layer"), width_a("width");
 
   std::string out = pinmorph::kicad_footprint_header(name, "tarnel-pinmorph");
+  // A pad or line of the package takes up to about twice its element's
+  // bytes in the footprint: room for that, within reason, spares copying
+  // the text as it grows.
+  out.reserve(out.size() + std::min<std::size_t>(2 * package.size(), std::size_t{4} << 20));
 
   pattern::for_each_element(package, smd_el, [&](std::string_view tag) {
     std::optional<std::string_view> pad_name = pattern::attr(tag, name_a);

@@ -131,6 +131,7 @@ std::string symbol_svg(std::size_t budget, std::string_view symbol, const PinPad
   const double vx = b.min_x - 4, vy = b.min_y - 4;
   const double vw = (b.max_x - b.min_x) + 8, vh = (b.max_y - b.min_y) + 8;
   std::string out = svg_open(vx, vy, vw, vh, vw * 14, vh * 14);
+  out.reserve(out.size() + 128 * wires.size() + 384 * pins.size() + 256);
   for (const Wire& w : wires)
     pinmorph::append(out, "<line x1=\"", f3(w.x1), "\" y1=\"", f3(w.y1), "\" x2=\"", f3(w.x2),
                      "\" y2=\"", f3(w.y2), "\" stroke=\"#00b8b1\" stroke-width=\"", f3(w.width),
@@ -256,6 +257,7 @@ std::string footprint_svg(std::string_view package, std::string_view name) {
   const double vx = b.min_x - 1, vy = b.min_y - 1;
   const double vw = (b.max_x - b.min_x) + 2, vh = (b.max_y - b.min_y) + 2;
   std::string out = svg_open(vx, vy, vw, vh, vw * 50, vh * 50);
+  out.reserve(out.size() + 128 * outlines.size() + 288 * pads.size() + 256);
   for (const Outline& o : outlines)
     pinmorph::append(out, "<line x1=\"", f3(o.x1), "\" y1=\"", f3(o.y1), "\" x2=\"", f3(o.x2),
                      "\" y2=\"", f3(o.y2), "\" stroke=\"", o.colour, "\" stroke-width=\"",

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <limits>
 #include <string>
 #include <vector>
@@ -44,6 +48,35 @@ TEST(Fixed, RoundsExactValueTiesToEvenAndKeepsSign) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(fixed(c.value, c.decimals), c.text);
   }
+}
+
+// Fixed output is computed by hand for the values a library holds; it must
+// be std::to_chars's text for every double and place count, ties and the
+// magnitudes at the edges of that included.
+TEST(Fixed, SameAsToCharsForAnyDouble) {
+  auto expected = [](double v, int d) {
+    char buf[400];
+    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
+    return std::string(buf, ptr);
+  };
+  std::mt19937_64 rng(3);
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.05, 0.125, 0.375, 1e-9, 5e-10,
+                                4503599627370496.0, 4503599627370497.0, 9007199254740991.0,
+                                9007199254740992.0, 1e17, 99999999.99999999, 1e18, 123456.5,
+                                std::numeric_limits<double>::denorm_min(),
+                                std::numeric_limits<double>::max()};
+  for (int i = 0; i < 20000; ++i) {
+    // Any bit pattern, and values of a library's magnitudes on a grid of
+    // halves of the last place (exact ties).
+    std::uint64_t bits = rng();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) values.push_back(v);
+    values.push_back(static_cast<double>(static_cast<std::int64_t>(rng() % 2000001) - 1000000) /
+                     std::ldexp(1.0, static_cast<int>(rng() % 24)));
+  }
+  for (double v : values)
+    for (int d = 0; d <= 10; ++d) ASSERT_EQ(fixed(v, d), expected(v, d)) << v << " at " << d;
 }
 
 TEST(Shortest, RoundTripsWithoutExponentOrTrailingPoint) {
