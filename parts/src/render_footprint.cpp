@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "pinmorph/parts/render.h"
 #include "pinmorph/text.h"
@@ -80,7 +81,9 @@ void draw_copper(Elements& out, const Pad& pad) {
   const double w = pad.width, h = pad.height, small = std::min(w, h);
   const Point o = pad.shape_offset;
   const Placement place{pad.at, pad.rotation};
-  switch (pad.shape) {
+  // A custom pad without an outline is written as a plain rectangle.
+  const bool custom = pad.shape == PadShape::Custom && pad.outline.vertices.size() >= 3;
+  switch (custom || pad.shape != PadShape::Custom ? pad.shape : PadShape::Rect) {
     case PadShape::Circle:
       if (w > 0) circle_at(out, shape_center(pad), w / 2, "");
       return;
@@ -104,38 +107,47 @@ void draw_copper(Elements& out, const Pad& pad) {
                              {pad.at, pad.rotation});
       return;
     }
-    case PadShape::Custom: {
-      Polygon shifted = pad.outline;
-      shifted.closed = true;
-      for (Vertex& v : shifted.vertices) v.at = {v.at.x + o.x, v.at.y + o.y};
-      render::draw_outline(out, shifted, Paint{0, "", ""}, {pad.at, pad.rotation});
+    case PadShape::Custom:
+      // The outline is in the pad's own frame, from the pad's anchor; the
+      // anchor itself is a copper dot too small to show.
+      render::draw_outline(out, Polygon{pad.outline.vertices, true}, Paint{0, "", ""}, place);
       return;
-    }
   }
 }
 
 // Copper is drawn for plated pads, and for a mechanical hole's pad only
 // where it reaches beyond the hole.
-bool has_copper(const Pad& pad) {
-  if (pad.type != PadType::NonPlatedHole) return true;
-  if (!pad.drill) return true;
-  if (pad.shape == PadShape::Custom) return !pad.outline.vertices.empty();
+bool has_copper(const Pad& pad, const std::optional<Drill>& hole) {
+  if (pad.type != PadType::NonPlatedHole || !hole) return true;
+  if (pad.shape == PadShape::Custom) return pad.outline.vertices.size() >= 3;
   constexpr double kEps = 1e-6;
-  return pad.width > pad.drill->width + kEps || pad.height > pad.drill->height + kEps;
+  return pad.width > hole->width + kEps || pad.height > hole->height + kEps;
 }
 
-void draw_hole(Elements& plated, Elements& mechanical, const Pad& pad) {
-  const Drill& d = *pad.drill;
-  if (!drawable(d.width) || !drawable(d.height) || !(d.width > 0) || !(d.height > 0)) return;
+// The hole as written: a square hole becomes a round one (KiCad drills
+// none), and a mechanical hole without a size is as large as its pad.
+std::optional<Drill> written_hole(const Pad& pad) {
+  if (pad.type == PadType::Smd) return std::nullopt;
+  auto positive = [](double v) { return drawable(v) && v > 0; };
+  if (pad.drill && positive(pad.drill->width)) {
+    double w = pad.drill->width;
+    double h = positive(pad.drill->height) && !pad.drill->square ? pad.drill->height : w;
+    return Drill{w, h, false};
+  }
+  if (pad.type != PadType::NonPlatedHole) return std::nullopt;
+  double size = std::min(pad.width, pad.height);
+  if (!positive(size)) return std::nullopt;
+  return Drill{size, size, false};
+}
+
+void draw_hole(Elements& plated, Elements& mechanical, const Pad& pad, const Drill& d) {
   Elements& out = pad.type == PadType::NonPlatedHole ? mechanical : plated;
   double ring = std::min(kHairline, std::min(d.width, d.height) / 10);
   std::string paint;
   append(paint, " fill=\"", render::kBoardBackground, "\" stroke-width=\"", num(ring), "\"");
   double small = std::min(d.width, d.height);
   const Placement place{pad.at, pad.rotation};
-  if (d.square)
-    local_rect(out, place, {}, d.width, d.height, 0, paint);
-  else if (d.width == d.height)
+  if (d.width == d.height)
     circle_at(out, pad.at, d.width / 2, paint);
   else
     local_rect(out, place, {}, d.width, d.height, small / 2, paint);
@@ -146,12 +158,14 @@ void draw_hole(Elements& plated, Elements& mechanical, const Pad& pad) {
 void draw_pad_number(Elements& out, const Pad& pad) {
   if (pad.number.empty()) return;
   double along = pad.width, across = pad.height, turn = pad.rotation;
-  if (pad.shape == PadShape::Custom) {
+  Point center = shape_center(pad);
+  if (pad.shape == PadShape::Custom && pad.outline.vertices.size() >= 3) {
     Box local;
     for (const Vertex& v : pad.outline.vertices) local.add(v.at);
-    if (local.empty()) return;
     along = local.width();
     across = local.height();
+    center = Placement{pad.at, pad.rotation}.apply(
+        {(local.min_x + local.max_x) / 2, (local.min_y + local.max_y) / 2});
   } else if (pad.shape == PadShape::Circle) {
     along = across = pad.width * 0.75;
   }
@@ -167,7 +181,7 @@ void draw_pad_number(Elements& out, const Pad& pad) {
   if (!(size > 0)) return;
   render::TextRun run;
   run.text = pad.number;
-  run.at = shape_center(pad);
+  run.at = center;
   run.style.size = size;
   run.style.rotation = turn;
   render::draw_text(out, run);
@@ -221,13 +235,14 @@ std::string footprint_svg(const Footprint& fp) {
 
   for (const Pad& pad : fp.pads) {
     if (!pad_is_drawable(pad)) continue;
-    if (has_copper(pad)) {
+    const std::optional<Drill> hole = written_hole(pad);
+    if (has_copper(pad, hole)) {
       bool smd = pad.type == PadType::Smd;
       if (!smd || pad.bottom) draw_copper(layers.on(Layer::CopperBottom), pad);
       if (!smd || !pad.bottom) draw_copper(layers.on(Layer::CopperTop), pad);
       draw_pad_number(pad_numbers, pad);
     }
-    if (pad.drill && pad.type != PadType::Smd) draw_hole(plated_holes, mechanical_holes, pad);
+    if (hole) draw_hole(plated_holes, mechanical_holes, pad, *hole);
   }
 
   std::vector<render::Group> groups;

@@ -150,9 +150,9 @@ std::string picture(const Frame& frame, const std::vector<Group>& groups) {
   // The caption: a band below the drawing, as wide as the view; a long
   // caption widens the view a little and otherwise shrinks to fit.
   double ems = text_ems(frame.caption);
-  double size = 0.055 * std::max(view.width(), view.height());
+  double size = 0.045 * std::max(view.width(), view.height());
   if (ems > 0 && ems * size > view.width()) {
-    double wanted = std::min(ems * size, 1.5 * std::max(view.width(), view.height()));
+    double wanted = std::min(ems * size, 1.25 * std::max(view.width(), view.height()));
     double extra = (wanted - view.width()) / 2;
     view.min_x -= extra;
     view.max_x += extra;
