@@ -202,7 +202,7 @@ Gallery make_gallery(const Library& lib, std::string_view title,
 
   std::string& h = g.html;
   h.reserve(tiles.size() + 12000);
-  append(h, "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\"><head>",
+  append(h, "<!DOCTYPE html>\n<html lang=\"en\"><head>",
          "<meta charset=\"utf-8\"/>",
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>",
          "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; ",

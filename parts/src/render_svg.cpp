@@ -197,7 +197,8 @@ ArcCenter arc_center(Point start, Point end, double sweep) {
   double dx = end.x - start.x, dy = end.y - start.y;
   double chord = std::hypot(dx, dy);
   double half = radians(sweep) / 2;
-  if (!(chord > 0) || !std::isfinite(chord) || !std::isfinite(half) || std::sin(half) == 0)
+  if (!(chord > 0) || !std::isfinite(chord) || !std::isfinite(half) || sweep == 0 ||
+      std::abs(sweep) >= 360)
     return {};
   // The centre lies on the chord's perpendicular bisector, to the left of
   // start -> end for counter-clockwise sweeps under a half turn.
@@ -258,7 +259,8 @@ bool draw_shape(Elements& out, const Graphic& graphic, const Paint& paint) {
     if (!drawable(arc->start) || !drawable(arc->end)) return false;
     double sweep = clamp_sweep(arc->sweep);
     ArcCenter c = arc_center(arc->start, arc->end, sweep);
-    if (!c.ok) return false;
+    // An arc without a single circle is written as its chord.
+    if (!c.ok) return draw_shape(out, {Line{arc->start, arc->end}, 0, Fill::None, graphic.layer}, paint);
     Point s = to_svg(arc->start);
     box.add(s);
     std::string d;

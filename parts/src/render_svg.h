@@ -60,7 +60,8 @@ struct Box {
 };
 
 // The centre of an arc from `start` to `end` sweeping `sweep` degrees
-// (counter-clockwise positive, y up); none for a zero chord or sweep.
+// (counter-clockwise positive, y up); none for a zero chord, a sweep of 0
+// or of a whole turn or more.
 struct ArcCenter {
   bool ok = false;
   Point center;
