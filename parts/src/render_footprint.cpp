@@ -212,7 +212,7 @@ void draw_keepout(Elements& out, const Keepout& k) {
 
 std::string footprint_svg(const Footprint& fp) {
   Layers layers;
-  Elements pad_numbers, plated_holes, mechanical_holes, keepouts, origin;
+  Elements pads_top, pads_bottom, pad_numbers, plated_holes, mechanical_holes, keepouts, origin;
 
   for (const Graphic& g : fp.graphics) {
     double width = drawable(g.width) && g.width > 0 ? g.width : kHairline;
@@ -238,8 +238,8 @@ std::string footprint_svg(const Footprint& fp) {
     const std::optional<Drill> hole = written_hole(pad);
     if (has_copper(pad, hole)) {
       bool smd = pad.type == PadType::Smd;
-      if (!smd || pad.bottom) draw_copper(layers.on(Layer::CopperBottom), pad);
-      if (!smd || !pad.bottom) draw_copper(layers.on(Layer::CopperTop), pad);
+      if (!smd || pad.bottom) draw_copper(pads_bottom, pad);
+      if (!smd || !pad.bottom) draw_copper(pads_top, pad);
       draw_pad_number(pad_numbers, pad);
     }
     if (hole) draw_hole(plated_holes, mechanical_holes, pad, *hole);
@@ -252,7 +252,10 @@ std::string footprint_svg(const Footprint& fp) {
   };
   for (const render::LayerLook& look : render::kFootprintLayers) {
     add(look);
+    // Pads over the copper graphics of their side, in the same colour.
+    if (look.layer == Layer::CopperBottom) groups.push_back({"pads-bottom", look.colour, 1, &pads_bottom});
     if (look.layer == Layer::CopperTop) {
+      groups.push_back({"pads-top", look.colour, 1, &pads_top});
       groups.push_back({"holes-plated", render::kPlatedHole, 1, &plated_holes});
       groups.push_back({"holes-mechanical", render::kNonPlatedHole, 1, &mechanical_holes});
       groups.push_back({"origin", render::kOrigin, 1, &origin});

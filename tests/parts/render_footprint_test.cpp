@@ -35,7 +35,7 @@ std::string copper_top(const Pad& pad) {
   Footprint fp;
   fp.source_name = "X";
   fp.pads.push_back(pad);
-  return group(footprint_svg(fp), "copper-top");
+  return group(footprint_svg(fp), "pads-top");
 }
 
 TEST(RenderGeometry, ArcCentreFollowsTheSweep) {
@@ -161,7 +161,7 @@ TEST(FootprintPicture, CopperByPadSideHolesByPlating) {
   fp.pads = {top, bottom, plated, slot, square_hole, mechanical, sized_by_pad};
   const std::string svg = footprint_svg(fp);
 
-  const std::string front = group(svg, "copper-top"), back = group(svg, "copper-bottom");
+  const std::string front = group(svg, "pads-top"), back = group(svg, "pads-bottom");
   EXPECT_NE(front.find("translate(0 0)"), std::string::npos);
   EXPECT_EQ(front.find("translate(2 0)"), std::string::npos);
   EXPECT_NE(back.find("translate(2 0)"), std::string::npos);
@@ -180,7 +180,7 @@ TEST(FootprintPicture, CopperByPadSideHolesByPlating) {
   EXPECT_NE(mech.find("<circle cx=\"14\" cy=\"0\" r=\"1.5\""), std::string::npos);
   // Pad numbers sit on the copper, on top of everything.
   EXPECT_LT(svg.find("class=\"holes-plated\""), svg.find("class=\"pad-numbers\""));
-  EXPECT_LT(svg.find("class=\"copper-bottom\""), svg.find("class=\"copper-top\""));
+  EXPECT_LT(svg.find("class=\"pads-bottom\""), svg.find("class=\"pads-top\""));
 }
 
 TEST(FootprintPicture, LayersKeepTheirGroupsAndGraphicsTheirShapes) {
@@ -260,7 +260,7 @@ TEST(FootprintPicture, UnusableNumbersLeaveOnlyTheirItemOut) {
   fp.reference.style.rotation = inf;
   const std::string svg = footprint_svg(fp);
   for (const char* bad : {"nan", "NaN", "inf", "e+"}) EXPECT_EQ(svg.find(bad), std::string::npos) << bad;
-  EXPECT_EQ(group(svg, "copper-top"),
+  EXPECT_EQ(group(svg, "pads-top"),
             "<g transform=\"translate(5 -5)\"><rect x=\"-0.5\" y=\"-0.5\" width=\"1\" "
             "height=\"1\"/></g>");
   EXPECT_EQ(group(svg, "holes-plated"), "");

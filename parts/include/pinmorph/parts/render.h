@@ -8,8 +8,9 @@
 //   std::string svg = footprint_svg(lib.footprints[0]);
 //   for (SymbolView v : symbol_views(sym)) write(symbol_svg(sym, v.unit, v.body_style));
 //
-// Copper shapes sit in groups of class "copper-top" and "copper-bottom" so
-// that tools can pick them out of a picture.
+// Pads sit in groups of class "pads-top" and "pads-bottom", other copper in
+// "copper-top" and "copper-bottom", so that tools can pick them out of a
+// picture.
 #pragma once
 
 #include <string>
