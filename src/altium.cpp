@@ -16,8 +16,10 @@ namespace {
 // Writes one output file and records it; a failed write is returned as the
 // bare system error.
 std::optional<Error> write_output(const std::string& out_dir, const std::string& file_name,
-                                  const std::string& text, AltiumOut& out) {
+                                  const std::string& text, const pinmorph::FileId& input,
+                                  AltiumOut& out) {
   std::string path = pinmorph::join_path(out_dir, file_name);
+  if (auto err = pinmorph::refuse_input(path, input)) return err;
   if (auto err = pinmorph::write_file(path, text)) return err;
   out.written.push_back(pinmorph::display_path(path));
   return std::nullopt;
@@ -25,7 +27,8 @@ std::optional<Error> write_output(const std::string& out_dir, const std::string&
 
 }  // namespace
 
-pinmorph::Result<AltiumOut> convert(const std::string& input, const std::string& out_dir,
+pinmorph::Result<AltiumOut> convert(std::span<const std::uint8_t> bytes,
+                                    const pinmorph::FileId& input, const std::string& out_dir,
                                     const std::string& name, const std::string& ext,
                                     bool previews) {
   pinmorph::create_directories(out_dir);
@@ -37,32 +40,32 @@ pinmorph::Result<AltiumOut> convert(const std::string& input, const std::string&
   std::vector<std::string> notes;  // one per failed reader, shown only if nothing is written
 
   if (want_symbol) {
-    auto doc = altium_schlib::parse_altium_schlib_path(input);
+    auto doc = altium_schlib::parse_altium_schlib_bytes(bytes);
     if (!doc) {
       notes.push_back("sym: " + doc.error().message());
     } else {
       if (auto err = write_output(out_dir, name + ".kicad_sym",
-                                  altium_schlib::to_kicad_sym(*doc, name), out))
+                                  altium_schlib::to_kicad_sym(*doc, name), input, out))
         return std::move(*err);
       if (previews) {
         if (auto err = write_output(out_dir, name + "-symbol.svg",
-                                    altium_schlib::render_symbol_svg(*doc), out))
+                                    altium_schlib::render_symbol_svg(*doc), input, out))
           return std::move(*err);
       }
     }
   }
 
   if (want_footprint) {
-    auto doc = altium_pcblib::parse_altium_pcblib_path(input);
+    auto doc = altium_pcblib::parse_altium_pcblib_bytes(bytes);
     if (!doc) {
       notes.push_back("fp: " + doc.error().message());
     } else {
       if (auto err = write_output(out_dir, name + ".kicad_mod",
-                                  altium_pcblib::to_kicad_mod(*doc, name), out))
+                                  altium_pcblib::to_kicad_mod(*doc, name), input, out))
         return std::move(*err);
       if (previews) {
         if (auto err = write_output(out_dir, name + "-footprint.svg",
-                                    altium_pcblib::render_footprint_svg(*doc), out))
+                                    altium_pcblib::render_footprint_svg(*doc), input, out))
           return std::move(*err);
       }
     }

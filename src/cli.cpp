@@ -4,6 +4,7 @@
 
 #include "altium.h"
 #include "eagle/eagle.h"
+#include "pinmorph/bytes.h"
 #include "pinmorph/error.h"
 #include "pinmorph/fileio.h"
 #include "pinmorph/text.h"
@@ -127,8 +128,9 @@ bool has_ole2_signature(std::string_view bytes) {
 }
 
 // The EAGLE branch: converts, writes the KiCad texts and the previews, and
-// returns the written paths.
-Result<std::vector<std::string>> convert_eagle(const Settings& s, std::string_view text) {
+// returns the written paths. No output may replace the input file.
+Result<std::vector<std::string>> convert_eagle(const Settings& s, std::string_view text,
+                                               const pinmorph::FileId& input) {
   auto texts = eagle::convert(text, s.name);
   if (!texts) return std::move(texts).error();
   pinmorph::create_directories(s.out_dir);
@@ -139,6 +141,7 @@ Result<std::vector<std::string>> convert_eagle(const Settings& s, std::string_vi
   for (const auto& [content, suffix] : kicad_files) {
     if (content->empty()) continue;
     std::string path = pinmorph::join_path(s.out_dir, s.name + suffix);
+    if (auto err = pinmorph::refuse_input(path, input)) return std::move(*err);
     if (auto err = pinmorph::write_file(path, *content))
       return std::move(*err).context("writing " + pinmorph::display_path(path));
     written.push_back(pinmorph::display_path(path));
@@ -152,6 +155,7 @@ Result<std::vector<std::string>> convert_eagle(const Settings& s, std::string_vi
   for (const auto& [svg, suffix] : previews) {
     if (svg.empty()) continue;
     std::string path = pinmorph::join_path(s.out_dir, s.name + suffix);
+    if (auto err = pinmorph::refuse_input(path, input)) return std::move(*err);
     if (!pinmorph::write_file(path, svg)) written.push_back(pinmorph::display_path(path));
   }
 
@@ -163,22 +167,25 @@ Result<std::vector<std::string>> convert_eagle(const Settings& s, std::string_vi
 // line.
 Result<std::string> convert(const Settings& s) {
   const std::string shown = pinmorph::display_path(s.input);
-  auto bytes = pinmorph::read_file(s.input);
-  if (!bytes) return std::move(bytes).error().context("reading " + shown);
+  auto input = pinmorph::read_input(s.input);
+  if (!input) return std::move(input).error().context("reading " + shown);
+  const std::string& bytes = input->bytes;
 
-  if (s.ext == "schlib" || s.ext == "pcblib" || has_ole2_signature(*bytes) || s.ext == "intlib") {
-    auto out = altium::convert(s.input, s.out_dir, s.name, s.ext, /*previews=*/true);
+  if (s.ext == "schlib" || s.ext == "pcblib" || has_ole2_signature(bytes) || s.ext == "intlib") {
+    auto out = altium::convert(pinmorph::byte_span(bytes), input->id, s.out_dir, s.name, s.ext,
+                               /*previews=*/true);
     if (!out) return std::move(out).error();
     return "OK: " + shown + " (Altium " + std::string(kArrow) + " KiCad, native) " +
            std::string(kArrow) + " " + join(out->written, " + ") + "\n";
   }
 
-  std::string text = pinmorph::decode_utf8_lossy(*bytes);
-  bytes->clear();
-  bytes->shrink_to_fit();
+  std::string text = pinmorph::decode_utf8_lossy(bytes);
+  const pinmorph::FileId id = input->id;
+  input->bytes.clear();
+  input->bytes.shrink_to_fit();
   if (s.ext != "lbr" && text.find("<eagle") == std::string::npos)
     return Error("unrecognized library format: " + shown + " (expected .lbr / .SchLib / .PcbLib)");
-  auto written = convert_eagle(s, text);
+  auto written = convert_eagle(s, text, id);
   if (!written) return std::move(written).error();
   return "OK: " + shown + " (EAGLE/Fusion, native) " + std::string(kArrow) + " " +
          join(*written, " + ") + "\n";

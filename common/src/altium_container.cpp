@@ -6,8 +6,6 @@ namespace pinmorph {
 
 namespace {
 
-constexpr std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-
 // Small libraries are opened from a copy padded to this size with 0xFF.
 constexpr std::size_t kPaddedSize = 1048576;
 
@@ -15,8 +13,7 @@ constexpr std::size_t kPaddedSize = 1048576;
 
 Result<cfb::File> open_altium_container(std::span<const std::uint8_t> bytes,
                                         std::vector<std::uint8_t>& padded) {
-  if (bytes.size() < sizeof kSignature ||
-      !std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin()))
+  if (!cfb::has_signature(bytes))
     return Error("not an OLE2 compound document (bad magic)");
   std::span<const std::uint8_t> input = bytes;
   if (bytes.size() < kPaddedSize) {

@@ -24,8 +24,6 @@ constexpr std::size_t kDifatSectorCountAt = 72;
 constexpr std::size_t kHeaderDifatAt = 76;
 constexpr std::uint32_t kHeaderDifatEntries = 109;
 
-constexpr std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-
 // Directory entry layout.
 constexpr std::size_t kEntrySize = 128;
 constexpr std::size_t kNameLengthAt = 64;
@@ -262,11 +260,16 @@ Error no_entry(std::uint32_t id) {
 
 }  // namespace
 
+bool has_signature(std::span<const std::uint8_t> bytes) {
+  static constexpr std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  return bytes.size() >= sizeof kSignature &&
+         std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin());
+}
+
 Result<File> open(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kHeaderSize)
     return Error("file of " + num(bytes.size()) + " bytes is too short for a compound file header");
-  if (!std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin()))
-    return Error("bad compound file signature");
+  if (!has_signature(bytes)) return Error("bad compound file signature");
 
   File file;
   file.bytes = bytes;

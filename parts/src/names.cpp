@@ -20,9 +20,12 @@ bool unsafe_in_file_name(unsigned char c) {
          c == '"' || c == '<' || c == '>' || c == '|';
 }
 
-// Symbol names may hold anything but the library separator and control
-// characters.
-bool unsafe_in_symbol_name(unsigned char c) { return c < 0x20 || c == 0x7F || c == ':'; }
+// Symbol names may hold anything but the library separator, control
+// characters and the few others KiCad refuses in a symbol name (a library
+// holding one does not load).
+bool unsafe_in_symbol_name(unsigned char c) {
+  return c < 0x20 || c == 0x7F || c == ':' || c == '"' || c == '\\' || c == '<' || c == '>';
+}
 
 // Cuts UTF-8 text to at most `max` bytes without splitting a character.
 std::string cut_utf8(std::string text, std::size_t max) {

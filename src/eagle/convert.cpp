@@ -2,7 +2,7 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <map>
 
 #include "eagle/eagle.h"
 #include "eagle/pattern.h"
@@ -87,7 +87,7 @@ std::string footprint_text(std::string_view package, std::string_view name) {
 }
 
 std::string symbol_text(std::string_view text, std::string_view symbol, std::string_view name) {
-  const std::unordered_map<std::string, std::string> pads = connect_map(text);
+  const std::map<std::string, std::string, std::less<>> pads = connect_map(text);
   const pattern::Element& pin_el = pattern::pin_element();
   pattern::Attr name_a("name"), x_a("x"), y_a("y"), length_a("length"), rot_a("rot");
 
@@ -104,7 +104,7 @@ std::string symbol_text(std::string_view text, std::string_view symbol, std::str
     double length = pattern::pin_length(pattern::attr(tag, length_a));
     double rotation = pattern::rot_deg(tag, rot_a);
     std::string_view number = *pin_name;
-    if (auto it = pads.find(std::string(*pin_name)); it != pads.end()) {
+    if (auto it = pads.find(*pin_name); it != pads.end()) {
       number = it->second;
       if (number.size() > budget) {
         over_budget = true;

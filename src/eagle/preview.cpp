@@ -3,7 +3,7 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 #include "eagle/eagle.h"
@@ -76,7 +76,7 @@ std::int64_t quarter_turns(double degrees) {
 std::string render_symbol_svg(std::string_view text, std::string_view name) {
   std::optional<std::string_view> symbol = block(text, "symbol");
   if (!symbol) return {};
-  const std::unordered_map<std::string, std::string> pads = connect_map(text);
+  const std::map<std::string, std::string, std::less<>> pads = connect_map(text);
   const pattern::Element& pin_el = pattern::pin_element();
   const pattern::Element& wire_el = pattern::wire_element();
   pattern::Attr name_a("name"), x_a("x"), y_a("y"), length_a("length"), rot_a("rot"), x1_a("x1"),
@@ -98,7 +98,7 @@ std::string render_symbol_svg(std::string_view text, std::string_view name) {
           .y = -*y,
           .length = pattern::pin_length(pattern::attr(tag, length_a)),
           .rotation = pattern::rot_deg(tag, rot_a)};
-    if (auto it = pads.find(std::string(*pin_name)); it != pads.end()) {
+    if (auto it = pads.find(*pin_name); it != pads.end()) {
       p.pad_label = it->second;
       if (p.pad_label.size() > budget) {
         over_budget = true;

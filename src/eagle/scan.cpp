@@ -186,11 +186,11 @@ std::optional<double> fattr(std::string_view text, std::string_view name) {
 
 double rot_deg(std::string_view tag) { return pattern::rot_deg(tag, pattern::Attr("rot")); }
 
-std::unordered_map<std::string, std::string> connect_map(std::string_view text) {
+std::map<std::string, std::string, std::less<>> connect_map(std::string_view text) {
   const pattern::Element& connect = pattern::connect_element();
   pattern::Attr pin("pin");
   pattern::Attr pad("pad");
-  std::unordered_map<std::string, std::string> map;
+  std::map<std::string, std::string, std::less<>> map;
   pattern::for_each_element(text, connect, [&](std::string_view tag) {
     std::optional<std::string_view> name = pattern::attr(tag, pin);
     std::optional<std::string_view> pads = pattern::attr(tag, pad);

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 namespace eagle {
@@ -24,8 +24,10 @@ std::optional<double> fattr(std::string_view text, std::string_view name);
 // when absent or unreadable.
 double rot_deg(std::string_view tag);
 
-// Pin name to pad text over every <connect> element; the last one wins.
-std::unordered_map<std::string, std::string> connect_map(std::string_view text);
+// Pin name to pad text over every <connect> element; the last one wins. An
+// ordered map: its worst case does not depend on the names, which come from
+// the input.
+std::map<std::string, std::string, std::less<>> connect_map(std::string_view text);
 
 // Escapes "&", "<" and ">" for XML text content.
 std::string xesc(std::string_view text);

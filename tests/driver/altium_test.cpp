@@ -174,9 +174,10 @@ TEST(AltiumProgram, FailedWriteEndsTheRunWithTheSystemError) {
 
 TEST(AltiumDispatch, WithoutPreviewsWritesOnlyKicadFiles) {
   TempDir dir;
-  testsupport::write_text(dir.path / "lib", schlib_file());
+  const std::string bytes = schlib_file();
   const std::string out_dir = (dir.path / "o").string();
-  auto out = altium::convert((dir.path / "lib").string(), out_dir, "p", "", /*previews=*/false);
+  auto out = altium::convert(pinmorph::byte_span(bytes), pinmorph::FileId{}, out_dir, "p", "",
+                             /*previews=*/false);
   ASSERT_TRUE(out.ok()) << out.error().alternate();
   EXPECT_EQ(out->written, (std::vector<std::string>{out_dir + "/p.kicad_sym", out_dir + "/p.kicad_mod"}));
   EXPECT_FALSE(fs::exists(dir.path / "o" / "p-symbol.svg"));

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,8 +28,11 @@ inline std::string slurp(const std::filesystem::path& p) {
   return s.str();
 }
 
+// `child_setup`, when given, runs in the child just before the program
+// starts (to redirect a stream or set a resource limit).
 inline ProgramRun run_program(const std::vector<std::string>& args,
-                              const std::filesystem::path& cwd) {
+                              const std::filesystem::path& cwd,
+                              const std::function<void()>& child_setup = {}) {
   std::filesystem::path out_file = cwd / ".stdout", err_file = cwd / ".stderr";
   pid_t pid = fork();
   if (pid == 0) {
@@ -37,6 +41,7 @@ inline ProgramRun run_program(const std::vector<std::string>& args,
     int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(err, 2);
+    if (child_setup) child_setup();
     std::vector<char*> argv;
     std::string program = PINMORPH_PROGRAM;
     argv.push_back(program.data());

@@ -47,6 +47,23 @@ TEST(Names, FootprintNamesAreSafeUniqueFileNames) {
   EXPECT_EQ(lib.footprints[0].name, "x" + in.substr(0, 198));
 }
 
+TEST(Names, SymbolNamesAvoidWhatKicadRefuses) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"OPAMP", "OPAMP"},
+      {"a/b c*d?e|f{g}", "a/b c*d?e|f{g}"},
+      {"2.54 \"header\"", "2.54 _header_"},
+      {"A\\B<C>D:E", "A_B_C_D_E"},
+      {"line\nbreak", "line_break"},
+      {"", "_"},
+  };
+  for (const auto& [source, expected] : cases) {
+    Library lib;
+    lib.symbols.push_back(symbol(source, ""));
+    assign_names(lib, "lib");
+    EXPECT_EQ(lib.symbols[0].name, expected) << source;
+  }
+}
+
 TEST(Names, ClashesGetNumberedWithoutRegardToCase) {
   Library lib;
   for (const char* n : {"DIP8", "dip8", "DIP8", "DIP8_2", "a/b", "a:b"})

@@ -253,6 +253,20 @@ TEST(ParsePcbLib, ThousandsOfStorages) {
   EXPECT_EQ(doc["_alternates"][2998]["module_name"], "F2996 body");
 }
 
+TEST(ParsePcbLib, StoragesWithEqualNamesAreEachReadOnce) {
+  // One storage "A" with 2000 pads and 1000 empty storages also named "A":
+  // each must be decoded from its own Data stream, once (a lookup by name
+  // would decode the big one 1001 times).
+  std::vector<CfbNode> children{footprint("A", 2000)};
+  for (int i = 0; i < 1000; ++i) children.push_back(with_data("A", data_stream("", {})));
+  Bytes lib = library(std::move(children), testsupport::cfb_right_chain(1001));
+  json doc = parse_ok(lib);
+  EXPECT_EQ(doc["module_name"], "A body");
+  EXPECT_EQ(doc["pad_count"], 2000u);
+  ASSERT_EQ(doc["_alternates"].size(), 1000u);
+  for (const json& fp : doc["_alternates"]) EXPECT_EQ(fp["pad_count"], 0u);
+}
+
 TEST(ParsePcbLibPath, ReadsTheFileOrReportsWhy) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() /
                               ("pcblib_test_" + std::to_string(::getpid()));

@@ -5,6 +5,7 @@
 
 #include "altium_pcblib.h"
 #include "pinmorph/kicad.h"
+#include "pinmorph/json_member.h"
 #include "pinmorph/numbers.h"
 #include "pinmorph/text.h"
 
@@ -16,24 +17,19 @@ using json = nlohmann::json;
 
 constexpr std::string_view kDefaultLayers = "\"F.Cu\" \"F.Paste\" \"F.Mask\"";
 
-// The member `key` of an object, or null when `v` is no object or lacks it.
-const json* member(const json& v, const char* key) {
-  if (!v.is_object()) return nullptr;
-  auto it = v.find(key);
-  return it == v.end() ? nullptr : &*it;
-}
+using pinmorph::json_member;
 
 // Element `i` of an array member as a double; 0 when anything is missing
 // or not a number.
 double number_at(const json& pad, const char* key, std::size_t i) {
-  const json* a = member(pad, key);
+  const json* a = json_member(pad, key);
   if (!a || !a->is_array() || i >= a->size() || !(*a)[i].is_number()) return 0;
   return (*a)[i].get<double>();
 }
 
 std::string layer_text(const json& pad) {
   std::string out;
-  if (const json* layers = member(pad, "layers"); layers && layers->is_array()) {
+  if (const json* layers = json_member(pad, "layers"); layers && layers->is_array()) {
     for (const json& layer : *layers) {
       if (!layer.is_string()) continue;
       if (!out.empty()) out += ' ';
@@ -45,17 +41,17 @@ std::string layer_text(const json& pad) {
 }
 
 void append_pad(std::string& out, const json& pad) {
-  const json* number = member(pad, "number");
+  const json* number = json_member(pad, "number");
   const std::string designator =
       number && number->is_string() ? pinmorph::kicad_escape(number->get_ref<const std::string&>())
                                     : std::string();
-  const json* shape_value = member(pad, "shape");
+  const json* shape_value = json_member(pad, "shape");
   // The shape is a bare token, not a quoted string; the reader only puts
   // its fixed words there.
   const std::string shape = shape_value && shape_value->is_string()
                                 ? shape_value->get<std::string>()
                                 : std::string("rect");
-  const json* type = member(pad, "type");
+  const json* type = json_member(pad, "type");
   const bool thru_hole = type && type->is_string() && *type == "thru_hole";
 
   const double x = number_at(pad, "at", 0), y = number_at(pad, "at", 1);
@@ -69,8 +65,8 @@ void append_pad(std::string& out, const json& pad) {
                    " (at ", at, ") (size ", pinmorph::fixed(w, 4), " ", pinmorph::fixed(h, 4), ")");
   if (thru_hole) {
     double drill = 0.6;
-    if (const json* d = member(pad, "drill"))
-      if (const json* diameter = member(*d, "diameter"); diameter && diameter->is_number())
+    if (const json* d = json_member(pad, "drill"))
+      if (const json* diameter = json_member(*d, "diameter"); diameter && diameter->is_number())
         drill = diameter->get<double>();
     pinmorph::append(out, " (drill ", pinmorph::fixed(drill, 4), ")");
   }
@@ -81,7 +77,7 @@ void append_pad(std::string& out, const json& pad) {
 
 std::string to_kicad_mod(const json& doc, std::string_view name) {
   std::string out = pinmorph::kicad_footprint_header(name, "altium-pcblib");
-  if (const json* pads = member(doc, "pads"); pads && pads->is_array())
+  if (const json* pads = json_member(doc, "pads"); pads && pads->is_array())
     for (const json& pad : *pads) append_pad(out, pad);
   out += ")\n";
   return out;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "altium_pcblib.h"
+#include "pinmorph/json_member.h"
 #include "pinmorph/numbers.h"
 #include "pinmorph/text.h"
 
@@ -23,15 +24,11 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 std::string f4(double v) { return pinmorph::fixed(v, 4); }
 
-const json* member(const json& v, const char* key) {
-  if (!v.is_object()) return nullptr;
-  auto it = v.find(key);
-  return it == v.end() ? nullptr : &*it;
-}
+using pinmorph::json_member;
 
 // Element `i` of the array member `key` when it is a number.
 std::optional<double> number_at(const json& pad, const char* key, std::size_t i) {
-  const json* a = member(pad, key);
+  const json* a = json_member(pad, key);
   if (!a || !a->is_array() || i >= a->size() || !(*a)[i].is_number()) return std::nullopt;
   return (*a)[i].get<double>();
 }
@@ -69,13 +66,13 @@ void widen_by_pad(Bounds& b, const json& pad) {
 }
 
 void append_pad(std::string& out, const json& pad) {
-  const json* number = member(pad, "number");
+  const json* number = json_member(pad, "number");
   const std::string designator =
       number && number->is_string() ? number->get<std::string>() : std::string("?");
-  const json* shape_value = member(pad, "shape");
+  const json* shape_value = json_member(pad, "shape");
   const std::string shape =
       shape_value && shape_value->is_string() ? shape_value->get<std::string>() : "rect";
-  const json* type = member(pad, "type");
+  const json* type = json_member(pad, "type");
   const bool thru_hole = type && type->is_string() && *type == "thru_hole";
   const double x = number_at(pad, "at", 0).value_or(0), y = number_at(pad, "at", 1).value_or(0);
   const double rotation = number_at(pad, "at", 2).value_or(0);
@@ -84,7 +81,7 @@ void append_pad(std::string& out, const json& pad) {
   std::string fill = "#ff9a4a";
   if (thru_hole) {
     fill = "#a8d4a8";
-  } else if (const json* layers = member(pad, "layers"); layers && layers->is_array()) {
+  } else if (const json* layers = json_member(pad, "layers"); layers && layers->is_array()) {
     for (const json& layer : *layers)
       if (layer.is_string() && layer == "B.Cu") fill = "#7cb6ff";
   }
@@ -109,8 +106,8 @@ void append_pad(std::string& out, const json& pad) {
     pinmorph::append(out, " ", paint, transform, "/>\n");
   }
 
-  if (const json* drill = member(pad, "drill"))
-    if (const json* d = member(*drill, "diameter"); d && d->is_number())
+  if (const json* drill = json_member(pad, "drill"))
+    if (const json* d = json_member(*drill, "diameter"); d && d->is_number())
       pinmorph::append(out, "    <circle cx=\"", f4(x), "\" cy=\"", f4(y), "\" r=\"",
                        f4(d->get<double>() / 2),
                        "\" fill=\"#fff\" stroke=\"#222\" stroke-width=\"0.02\"/>\n");
@@ -141,11 +138,11 @@ std::string escape_xml(std::string_view text) {
 }
 
 std::string render_footprint_svg(const json& doc) {
-  const json* name_value = member(doc, "module_name");
+  const json* name_value = json_member(doc, "module_name");
   const std::string name = escape_xml(
       name_value && name_value->is_string() ? name_value->get_ref<const std::string&>() : "?");
   const json no_pads = json::array();
-  const json* pads_value = member(doc, "pads");
+  const json* pads_value = json_member(doc, "pads");
   const json& pads = pads_value && pads_value->is_array() ? *pads_value : no_pads;
 
   Bounds b;

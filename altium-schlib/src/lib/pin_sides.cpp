@@ -3,24 +3,20 @@
 #include <algorithm>
 #include <limits>
 
+#include "pinmorph/json_member.h"
+
 namespace altium_schlib::detail {
 
 namespace {
 
 using nlohmann::json;
 
-// A key of an object; absent (null pointer) for a missing key or a value
-// that is not an object.
-const json* member(const json& value, const char* key) {
-  if (!value.is_object()) return nullptr;
-  auto it = value.find(key);
-  return it == value.end() ? nullptr : &*it;
-}
+using pinmorph::json_member;
 
 // Left pins are exactly those whose x is an integer below 0; a missing,
 // floating-point or non-negative x puts the pin on the right.
 bool is_left(const json& pin) {
-  const json* x = member(pin, "x");
+  const json* x = json_member(pin, "x");
   return x && x->is_number_integer() && !x->is_number_unsigned() &&
          x->get<std::int64_t>() < 0;
 }
@@ -28,7 +24,7 @@ bool is_left(const json& pin) {
 // y as a signed 64-bit integer; anything else (missing, floating point, an
 // unsigned value beyond the signed range) counts as 0.
 std::int64_t sort_y(const json& pin) {
-  const json* y = member(pin, "y");
+  const json* y = json_member(pin, "y");
   if (!y || !y->is_number_integer()) return 0;
   if (y->is_number_unsigned()) {
     auto u = y->get<std::uint64_t>();
@@ -43,7 +39,7 @@ std::int64_t sort_y(const json& pin) {
 
 PinSides split_pins(const json& doc) {
   PinSides sides;
-  const json* pins = member(doc, "pins");
+  const json* pins = json_member(doc, "pins");
   if (!pins || !pins->is_array()) return sides;
   for (const json& pin : *pins)
     (is_left(pin) ? sides.left : sides.right).push_back({&pin, sort_y(pin)});
@@ -54,12 +50,12 @@ PinSides split_pins(const json& doc) {
 }
 
 std::string pin_text(const json& pin, const char* key) {
-  const json* v = member(pin, key);
+  const json* v = json_member(pin, key);
   return v && v->is_string() ? v->get<std::string>() : std::string();
 }
 
 std::size_t pin_entry_count(const json& doc) {
-  const json* pins = member(doc, "pins");
+  const json* pins = json_member(doc, "pins");
   return pins && pins->is_array() ? pins->size() : 0;
 }
 

@@ -73,6 +73,9 @@ struct File {
   std::vector<DirEntry> entries;
 };
 
+// True when the bytes start with the eight-byte compound-file signature.
+bool has_signature(std::span<const std::uint8_t> bytes);
+
 // Opens a compound file held in memory. The bytes must outlive the File.
 Result<File> open(std::span<const std::uint8_t> bytes);
 

@@ -1,6 +1,12 @@
 // Whole-file reading and writing with operating-system errors as values.
+//
+// Outputs are written whole or not at all: each goes to a temporary file
+// beside its final name and replaces it only once complete. An output that
+// would be the program's own input is refused before anything is written.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,12 +15,46 @@
 
 namespace pinmorph {
 
-// The whole content of the file at `path`, or its operating-system error.
+// What tells one file from another: its device and inode.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+// An input read into memory, with the identity of the file it came from.
+struct InputFile {
+  std::string bytes;
+  FileId id;
+};
+
+// Inputs that are not regular files (pipes, devices) are read up to this
+// many bytes; no real library comes near it.
+inline constexpr std::size_t kMaxStreamedInput = std::size_t{1} << 30;
+
+// Reads the input at `path`: a regular file whole, anything else up to
+// `stream_limit` bytes, failing beyond that.
+Result<InputFile> read_input(const std::string& path,
+                             std::size_t stream_limit = kMaxStreamedInput);
+
+// The whole content of the file at `path` (as read_input), or its
+// operating-system error.
 Result<std::string> read_file(const std::string& path);
 
-// Writes `content` to `path`, creating or truncating the file (mode 0666
-// as reduced by the file-creation mask). Returns the operating-system error
-// on failure.
+// The identity of the file `path` names, following symbolic links; absent
+// when it does not exist or cannot be examined.
+std::optional<FileId> file_id(const std::string& path);
+
+// Fails, without touching anything, when `path` names the file `input`
+// (through symbolic or hard links): an output must never replace its input.
+std::optional<Error> refuse_input(const std::string& path, const FileId& input);
+
+// Writes `content` to `path` (mode 0666 as reduced by the file-creation
+// mask, or the mode of the file it replaces). The bytes go to a temporary
+// file in the same directory (the directory of the link's target when
+// `path` is a symbolic link, which then stays) that is renamed over the
+// final name once complete, and removed when anything fails. Returns the
+// operating-system error on failure.
 std::optional<Error> write_file(const std::string& path, std::string_view content);
 
 // Creates `path` and all missing parents (mode 0777 as reduced by the

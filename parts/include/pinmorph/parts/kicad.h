@@ -1,6 +1,21 @@
 // KiCad 9 text of the part model: a symbol library (.kicad_sym) holding
 // every symbol of a library, and one footprint file (.kicad_mod) per
 // footprint. The output is deterministic: no timestamps, no random ids.
+//
+// Lengths are written rounded to 1e-6 mm in their shortest form; what KiCad
+// cannot hold is written as its nearest equivalent:
+// - footprints: ellipses and keepout outlines with arcs become polylines
+//   (5 degree steps), rounded rectangles polygons with arc corners, open
+//   polylines one line or arc an edge, octagonal pads chamfered rectangles,
+//   square holes round ones, custom pads an outline around a 0.01 mm anchor;
+// - symbols: texts and fields turn horizontal or vertical (alignment kept),
+//   pins point along the nearest axis, curved polygon edges, rounded
+//   rectangles and ellipses become polylines (5 degree steps), and mirrored
+//   texts are not mirrored;
+// - both: arcs too flat to see or with a radius over 1 m become their
+//   chords, field names KiCad reserves or already used get "_2", "_3"...,
+//   and items with nothing to draw (a polygon of one point, a keepout
+//   without a side or an area) are left out.
 #pragma once
 
 #include <string>

@@ -1,0 +1,122 @@
+// A whole PCB library: every footprint storage of the compound file, each
+// read on its own so that one broken footprint does not stop the others.
+// The names of embedded 3D models come from /Library/Models/Data, a
+// sequence of parameter blocks (ID=..., NAME=...) in model order.
+#include <set>
+
+#include "altium_pcblib_library.h"
+#include "footprint.h"
+#include "pinmorph/altium_container.h"
+#include "pinmorph/bytes.h"
+#include "pinmorph/cfb.h"
+
+namespace altium_pcblib {
+
+namespace {
+
+using namespace library;
+using pinmorph::parts::Library;
+
+// The stream `name` below the storage `storage`, or nothing when it is
+// absent or unreadable.
+std::optional<std::string> child_stream(const pinmorph::cfb::File& file, std::uint32_t storage,
+                                        std::string_view name) {
+  pinmorph::Result<pinmorph::cfb::Stream> s = pinmorph::cfb::open_child_stream(file, storage, name);
+  if (!s) return std::nullopt;
+  pinmorph::Result<std::string> data = pinmorph::cfb::read_stream(file, *s);
+  if (!data) return std::nullopt;
+  return std::move(*data);
+}
+
+ModelNames read_model_names(const pinmorph::cfb::File& file) {
+  ModelNames out;
+  pinmorph::Result<pinmorph::cfb::Stream> s = pinmorph::cfb::open_stream(file, "/Library/Models/Data");
+  if (!s) return out;
+  pinmorph::Result<std::string> data = pinmorph::cfb::read_stream(file, *s);
+  if (!data) return out;
+  Bytes b = pinmorph::byte_span(*data);
+  std::size_t pos = 0;
+  while (const std::optional<std::uint32_t> len = pinmorph::read_le<std::uint32_t>(b, pos)) {
+    if (*len > b.size() - pos - 4) break;
+    const Params params = parse_params(b.subspan(pos + 4, *len));
+    if (!param(params, "ID").empty() && !param(params, "NAME").empty())
+      out.emplace(std::string(param(params, "ID")), std::string(param(params, "NAME")));
+    pos += 4 + static_cast<std::size_t>(*len);
+  }
+  return out;
+}
+
+// Library-wide: counts by kind, and one note per layer whose items were
+// left out, naming how many footprints it touched.
+void summarize(Library& lib) {
+  std::map<std::string, std::set<std::string>> layers_left_out;
+  constexpr std::string_view kSuffix = "the layer has no counterpart";
+  for (const pinmorph::parts::Footprint& fp : lib.footprints) {
+    for (const auto& [kind, count] : fp.log.source_items) lib.source_items[kind] += count;
+    for (const pinmorph::parts::Note& note : fp.log.notes) {
+      if (note.reason != kSuffix) continue;
+      const std::size_t on = note.item.rfind(" on ");
+      if (on != std::string::npos) layers_left_out[note.item.substr(on + 4)].insert(fp.source_name);
+    }
+  }
+  lib.source_items["footprint"] = lib.footprints.size() + lib.failures.size();
+  for (const auto& [layer, footprints] : layers_left_out)
+    lib.notes.push_back({"layer " + layer,
+                         "no counterpart: its items are left out (in " +
+                             std::to_string(footprints.size()) + " footprint" +
+                             (footprints.size() == 1 ? "" : "s") + ")",
+                         false});
+}
+
+}  // namespace
+
+pinmorph::Result<Library> read_pcblib_library(std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint8_t> padded;
+  pinmorph::Result<pinmorph::cfb::File> file = pinmorph::open_altium_container(bytes, padded);
+  if (!file) return std::move(file).error().context("read PcbLib");
+
+  const std::vector<pinmorph::cfb::Entry> storages = pinmorph::altium_part_storages(*file);
+  if (storages.empty()) return pinmorph::Error("no footprint storages found in PcbLib");
+
+  Library lib;
+  lib.format = "Altium PcbLib";
+  const ModelNames models = read_model_names(*file);
+  // One footprint's streams are held at a time; each storage is visited
+  // through its own directory entry, so equal names are each read once.
+  for (const pinmorph::cfb::Entry& storage : storages) {
+    const std::optional<std::string> parameters = child_stream(*file, storage.id, "Parameters");
+    std::string name = storage.name;
+    if (parameters) {
+      const Params params = parse_param_block(pinmorph::byte_span(*parameters));
+      if (!param(params, "PATTERN").empty()) name = std::string(param(params, "PATTERN"));
+    }
+    pinmorph::Result<pinmorph::cfb::Stream> stream =
+        pinmorph::cfb::open_child_stream(*file, storage.id, "Data");
+    if (!stream) {
+      lib.failures.push_back({"footprint", name, stream.error().message()});
+      continue;
+    }
+    pinmorph::Result<std::string> data = pinmorph::cfb::read_stream(*file, *stream);
+    if (!data) {
+      lib.failures.push_back({"footprint", name, data.error().message()});
+      continue;
+    }
+    const std::optional<std::string> wide = child_stream(*file, storage.id, "WideStrings");
+    FootprintStreams streams{
+        .storage_name = storage.name,
+        .data = pinmorph::byte_span(*data),
+        .parameters = parameters ? pinmorph::byte_span(*parameters) : Bytes(),
+        .wide_strings = wide ? pinmorph::byte_span(*wide) : Bytes(),
+    };
+    pinmorph::Result<pinmorph::parts::Footprint> fp = read_footprint(streams, models);
+    if (!fp) {
+      lib.failures.push_back({"footprint", name, "Data stream: " + fp.error().message()});
+      continue;
+    }
+    lib.footprints.push_back(std::move(*fp));
+  }
+  summarize(lib);
+  return lib;
+}
+
+}  // namespace altium_pcblib

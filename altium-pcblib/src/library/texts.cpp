@@ -1,0 +1,165 @@
+// Texts and 3D bodies.
+//
+// A text record has two sub-blocks: 0 the geometry, 1 the text (length
+// byte + 8-bit text). Geometry offsets (little-endian, after the common
+// header): 13/17 anchor (i32), 21 height, 27 rotation (f64), 35 mirrored,
+// 36 stroke width, 43 TrueType font, 44 bold, 45 italic, 46 font name
+// (64 bytes UTF-16), 110 inverted, 115 WideStrings index (i32), 160 kind
+// (0 stroke, 1 TrueType, 2 barcode). Older blocks stop earlier; absent
+// fields read as 0. The anchor is the text's lower left corner before
+// rotation. The special texts ".Designator" and ".Comment" stand for the
+// part's designator and comment.
+//
+// A 3D body has one block: 18 parameter text length (u32), 22 the text,
+// naming the model (MODEL.NAME, MODELID, IDENTIFIER as code points).
+#include <algorithm>
+#include <cmath>
+
+#include "geometry.h"
+#include "layers.h"
+#include "pinmorph/bytes.h"
+#include "pinmorph/numbers.h"
+#include "pinmorph/text.h"
+#include "primitives.h"
+
+namespace altium_pcblib::library {
+
+namespace {
+
+using pinmorph::read_le;
+using pinmorph::parts::Field;
+using pinmorph::parts::Layer;
+
+template <class T>
+T get(Bytes b, std::size_t pos, T fallback = T{}) {
+  return read_le<T>(b, pos).value_or(fallback);
+}
+
+constexpr std::uint8_t kTrueType = 1, kBarcode = 2;
+
+// The font name: UTF-16 code units up to the first zero (ASCII kept, others
+// as '?', enough for a note).
+std::string font_name(Bytes g) {
+  std::string out;
+  for (std::size_t pos = 46; pos + 1 < std::min<std::size_t>(g.size(), 110); pos += 2) {
+    const std::uint16_t u = get<std::uint16_t>(g, pos);
+    if (u == 0) break;
+    out.push_back(u < 0x80 ? static_cast<char>(u) : '?');
+  }
+  return out;
+}
+
+bool is_silk(Layer l) { return l == Layer::SilkTop || l == Layer::SilkBottom; }
+
+// Puts a designator or comment text into its field. The first one found
+// fills it; a later one on the silkscreen takes the place of one elsewhere,
+// as the silkscreen's is the one people read on the board.
+void set_field(Field& field, bool& has, const pinmorph::parts::Text& text, FootprintContext& ctx) {
+  const std::string item = text.text + " text at " + point_text(text.at);
+  if (has && !(is_silk(text.layer) && !is_silk(field.layer))) {
+    ctx.note(item, "a footprint shows its " + field.name + " once: this further copy is left out",
+             false);
+    return;
+  }
+  if (has)
+    ctx.note(field.name + " text at " + point_text(field.at),
+             "a footprint shows its " + field.name +
+                 " once: the silkscreen copy is kept, this one is left out",
+             false);
+  field.at = text.at;
+  field.layer = text.layer;
+  field.style = text.style;
+  field.visible = true;
+  has = true;
+}
+
+}  // namespace
+
+void read_text(const Record& rec, FootprintContext& ctx) {
+  ctx.count("text");
+  Bytes g = rec.blocks[0];
+  if (g.size() < 36) {
+    ctx.note("text at byte " + std::to_string(rec.offset),
+             "block of " + std::to_string(g.size()) + " bytes is too short", false);
+    return;
+  }
+  pinmorph::parts::Text text;
+  text.text = pascal_string(rec.blocks[1]).value_or("");
+  if (const std::optional<std::int32_t> index = read_le<std::int32_t>(g, 115)) {
+    auto it = ctx.wide_texts.find(*index);
+    if (it != ctx.wide_texts.end() && !it->second.empty()) text.text = it->second;
+  }
+  text.at = {mm(get<std::int32_t>(g, 13)), mm(get<std::int32_t>(g, 17))};
+  const std::string item = "text \"" + text.text + "\" at " + point_text(text.at);
+  const double rotation = get<double>(g, 27);
+  if (!std::isfinite(rotation)) ctx.note(item, "rotation is not a number, made 0", true);
+  text.style.size = mm(std::max<std::int32_t>(0, get<std::int32_t>(g, 21)));
+  text.style.rotation = normalized_angle(rotation);
+  text.style.mirrored = g[35] != 0;
+  text.style.h_align = pinmorph::parts::HAlign::Left;
+  text.style.v_align = pinmorph::parts::VAlign::Bottom;
+  const std::uint8_t kind = get<std::uint8_t>(g, 160, get<std::uint8_t>(g, 43));
+  if (kind == kTrueType) {
+    text.style.bold = get<std::uint8_t>(g, 44) != 0;
+    text.style.italic = get<std::uint8_t>(g, 45) != 0;
+    ctx.note(item, "TrueType font \"" + font_name(g) + "\" drawn with the stroke font", true);
+  } else {
+    text.style.thickness = mm(std::max<std::int32_t>(0, get<std::int32_t>(g, 36)));
+    if (kind == kBarcode) ctx.note(item, "barcode drawn as plain text", true);
+  }
+  if (get<std::uint8_t>(g, 110) != 0)
+    ctx.note(item, "inverted (knocked-out) text drawn plain", true);
+  if (text.style.size <= 0) {
+    ctx.note(item, "height is not positive", false);
+    return;
+  }
+
+  const std::uint8_t layer = g[0];
+  const std::optional<Layer> to = model_layer(layer);
+  if (!to) {
+    ++ctx.left_out_by_layer[{"text", altium_layer_name(layer)}];
+    return;
+  }
+  text.layer = *to;
+  const std::string special = pinmorph::ascii_lower(text.text);
+  if (special == ".designator") return set_field(ctx.fp.reference, ctx.has_reference, text, ctx);
+  if (special == ".comment") return set_field(ctx.fp.value, ctx.has_value, text, ctx);
+  ctx.fp.texts.push_back(std::move(text));
+}
+
+void read_body(const Record& rec, FootprintContext& ctx) {
+  ctx.count("3d body");
+  Bytes b = rec.blocks[0];
+  Params params;
+  if (const std::optional<std::uint32_t> len = read_le<std::uint32_t>(b, 18);
+      len && *len <= b.size() - 22)
+    params = parse_params(b.subspan(22, *len));
+  std::string name(param(params, "MODEL.NAME"));
+  if (name.empty()) {
+    auto it = ctx.model_names.find(param(params, "MODELID"));
+    if (it != ctx.model_names.end()) name = it->second;
+  }
+  if (name.empty()) {
+    // IDENTIFIER holds the body's name as decimal code points.
+    std::string_view ids = param(params, "IDENTIFIER");
+    std::size_t pos = 0;
+    while (pos < ids.size()) {
+      std::size_t comma = ids.find(',', pos);
+      if (comma == std::string_view::npos) comma = ids.size();
+      const std::optional<std::int64_t> c = pinmorph::parse_i64(ids.substr(pos, comma - pos));
+      if (c && *c >= 0x20 && *c < 0x7F) name.push_back(static_cast<char>(*c));
+      pos = comma + 1;
+    }
+  }
+  const std::string embedded =
+      pinmorph::ascii_lower(param(params, "MODEL.EMBED")) == "true" ? " (embedded)" : "";
+  std::string item = "3d body \"" + name + "\"" + embedded;
+  if (name.empty()) {
+    item = param(params, "MODEL.MODELTYPE") == "0" ? "extruded 3d body" : "3d body without a model name";
+    if (std::optional<double> h = parse_length(param(params, "OVERALLHEIGHT")))
+      item += ", " + pinmorph::shortest(std::round(*h * 1e3) / 1e3) + " mm high";
+  }
+  ctx.note(item, "3D bodies are not converted", false);
+}
+
+}  // namespace altium_pcblib::library

@@ -1,0 +1,134 @@
+// KiCad pads of model pads: type, shape, hole and the layers they open.
+#include <algorithm>
+#include <cmath>
+
+#include "kicad_board.h"
+#include "kicad_format.h"
+#include "pinmorph/text.h"
+
+namespace pinmorph::parts {
+
+namespace {
+
+// KiCad pins a pad of no size to 1 um, with a warning: do it here quietly.
+constexpr double kMinPadSize = 0.001;
+// The anchor of a custom pad is copper too: a dot at the pad's origin,
+// small enough to stay inside any outline drawn around it.
+constexpr double kAnchorSize = 0.01;
+// Corner cut of a regular octagon, as a fraction of its side: 1 - 1/sqrt(2).
+constexpr double kRegularOctagonChamfer = 0.29289321881345254;
+
+bool positive(double v) { return std::isfinite(v) && v > 0; }
+
+double pad_size(double v) { return positive(v) ? std::max(v, kMinPadSize) : kMinPadSize; }
+
+const char* type_token(PadType type) {
+  switch (type) {
+    case PadType::ThroughHole: return "thru_hole";
+    case PadType::NonPlatedHole: return "np_thru_hole";
+    case PadType::Smd: break;
+  }
+  return "smd";
+}
+
+bool custom_outline_usable(const Pad& pad) {
+  return pad.shape == PadShape::Custom && pad.outline.vertices.size() >= 3;
+}
+
+const char* shape_token(const Pad& pad) {
+  switch (pad.shape) {
+    case PadShape::Circle: return "circle";
+    case PadShape::Oval: return "oval";
+    case PadShape::RoundRect:
+    case PadShape::Octagon: return "roundrect";  // an octagon is a chamfered one
+    case PadShape::Custom: return custom_outline_usable(pad) ? "custom" : "rect";
+    case PadShape::Rect: break;
+  }
+  return "rect";
+}
+
+// "x y" of a vector in the pad's own frame (y flipped like board points).
+std::string offset_xy(Point p) { return kicad_number(p.x) + " " + kicad_number(-p.y); }
+
+// The hole, and the shape's offset from it. A square hole is written round:
+// KiCad drills none.
+std::string drill(const Pad& pad) {
+  const bool custom = custom_outline_usable(pad);  // its outline is placed already
+  const bool offset = !custom && (pad.shape_offset.x != 0 || pad.shape_offset.y != 0);
+  const std::string offset_part =
+      offset ? " (offset " + offset_xy(pad.shape_offset) + ")" : std::string();
+  if (pad.type == PadType::Smd) return offset ? " (drill" + offset_part + ")" : std::string();
+  double w = 0, h = 0;
+  if (pad.drill && positive(pad.drill->width)) {
+    w = pad.drill->width;
+    h = positive(pad.drill->height) && !pad.drill->square ? pad.drill->height : w;
+  } else if (pad.type == PadType::NonPlatedHole) {
+    // A mechanical hole without a drill size is as large as the pad.
+    w = h = pad_size(std::min(pad.width, pad.height));
+  } else {
+    return offset ? " (drill" + offset_part + ")" : std::string();
+  }
+  if (w == h) return " (drill " + kicad_number(w) + offset_part + ")";
+  return " (drill oval " + kicad_number(w) + " " + kicad_number(h) + offset_part + ")";
+}
+
+std::string layers(const Pad& pad) {
+  if (pad.type != PadType::Smd) return pad.mask ? R"((layers "*.Cu" "*.Mask"))" : R"((layers "*.Cu"))";
+  const char* side = pad.bottom ? "B." : "F.";
+  std::string out;
+  append(out, "(layers \"", side, "Cu\"");
+  if (pad.mask) append(out, " \"", side, "Mask\"");
+  if (pad.paste) append(out, " \"", side, "Paste\"");
+  out += ")";
+  return out;
+}
+
+std::string shape_details(const Pad& pad) {
+  if (pad.shape == PadShape::RoundRect) {
+    const double ratio = std::isfinite(pad.corner_ratio) ? pad.corner_ratio : 0;
+    return " (roundrect_rratio " + kicad_number(std::clamp(ratio, 0.0, 0.5)) + ")";
+  }
+  if (pad.shape == PadShape::Octagon) {
+    const double ratio = positive(pad.chamfer_ratio) ? std::min(pad.chamfer_ratio, 0.5)
+                                                      : kRegularOctagonChamfer;
+    return " (roundrect_rratio 0) (chamfer_ratio " + kicad_number(ratio) +
+           ") (chamfer top_left top_right bottom_left bottom_right)";
+  }
+  if (!custom_outline_usable(pad)) return {};
+  // Custom outlines are relative to the pad and turn with it: already in
+  // the pad's own frame.
+  return " (options (clearance outline) (anchor circle)) (primitives (gr_poly " +
+         board_pts(pad.outline) + " (width 0) (fill yes)))";
+}
+
+std::string margins(const Pad& pad) {
+  std::string out;
+  if (pad.mask_margin && std::isfinite(*pad.mask_margin))
+    append(out, " (solder_mask_margin ", kicad_number(*pad.mask_margin), ")");
+  if (pad.paste_margin && std::isfinite(*pad.paste_margin))
+    append(out, " (solder_paste_margin ", kicad_number(*pad.paste_margin), ")");
+  // Without thermal relief the pad joins a copper pour solidly.
+  if (!pad.thermals) out += " (zone_connect 2)";
+  return out;
+}
+
+}  // namespace
+
+void append_kicad_pad(std::string& out, const Pad& pad) {
+  append(out, "\t(pad ", kicad_quoted(pad.number), " ", type_token(pad.type), " ",
+         shape_token(pad), " (at ", board_xy(pad.at));
+  if (const std::string angle = kicad_angle(pad.rotation); angle != "0") append(out, " ", angle);
+  std::string size;
+  if (custom_outline_usable(pad)) {
+    const std::string anchor = kicad_number(kAnchorSize);
+    size = anchor + " " + anchor;
+  } else if (pad.shape == PadShape::Circle) {
+    size = kicad_number(pad_size(pad.width)) + " " + kicad_number(pad_size(pad.width));
+  } else {
+    size = kicad_number(pad_size(pad.width)) + " " + kicad_number(pad_size(pad.height));
+  }
+  append(out, ") (size ", size, ")", drill(pad), " ", layers(pad), shape_details(pad),
+         margins(pad), ")\n");
+}
+
+}  // namespace pinmorph::parts

@@ -1,0 +1,159 @@
+#include "pinmorph/parts/report.h"
+
+#include <map>
+#include <string_view>
+#include <variant>
+
+#include "pinmorph/text.h"
+
+namespace pinmorph::parts {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Readers hand over UTF-8, but a report must never fail to print.
+std::string utf8(std::string_view text) {
+  return is_valid_utf8(text) ? std::string(text) : decode_utf8_lossy(text);
+}
+
+Json path_or_null(const std::string& path) { return path.empty() ? Json() : Json(utf8(path)); }
+
+Json counts(const std::map<std::string, std::size_t>& items) {
+  Json out = Json::object();
+  for (const auto& [kind, n] : items) out[utf8(kind)] = n;
+  return out;
+}
+
+Json notes(const std::vector<Note>& list) {
+  Json out = Json::array();
+  for (const Note& n : list)
+    out.push_back({{"item", utf8(n.item)}, {"reason", utf8(n.reason)},
+                   {"approximated", n.approximated}});
+  return out;
+}
+
+// What a part holds, counted by kind of item, in this order.
+constexpr std::string_view kKinds[] = {
+    "pads",     "pins",      "lines",   "arcs",     "circles",  "rectangles", "polygons",
+    "polylines", "beziers",  "ellipses", "texts",   "keepouts", "fields",
+};
+
+class Tally {
+ public:
+  void add(std::string_view kind, std::size_t n = 1) { counts_[kind] += n; }
+  void add_graphic(const Graphic& g) {
+    std::visit(
+        [&](const auto& shape) {
+          using T = std::decay_t<decltype(shape)>;
+          if constexpr (std::is_same_v<T, Line>) add("lines");
+          if constexpr (std::is_same_v<T, Arc>) add("arcs");
+          if constexpr (std::is_same_v<T, Circle>) add("circles");
+          if constexpr (std::is_same_v<T, Rect>) add("rectangles");
+          if constexpr (std::is_same_v<T, Polygon>) add(shape.closed ? "polygons" : "polylines");
+          if constexpr (std::is_same_v<T, Bezier>) add("beziers");
+          if constexpr (std::is_same_v<T, Ellipse>) add("ellipses");
+        },
+        g.shape);
+  }
+  // The kinds with any items.
+  Json json() const {
+    Json out = Json::object();
+    for (std::string_view kind : kKinds)
+      if (auto it = counts_.find(kind); it != counts_.end() && it->second > 0)
+        out[std::string(kind)] = it->second;
+    return out;
+  }
+
+ private:
+  std::map<std::string_view, std::size_t> counts_;
+};
+
+Json footprint_entry(const Footprint& fp, const ReportPaths& paths) {
+  Tally t;
+  t.add("pads", fp.pads.size());
+  for (const Graphic& g : fp.graphics) t.add_graphic(g);
+  t.add("texts", fp.texts.size());
+  t.add("keepouts", fp.keepouts.size());
+  t.add("fields", fp.fields.size());
+  const std::string file = paths.footprint_library.empty()
+                               ? std::string()
+                               : paths.footprint_library + "/" + fp.name + ".kicad_mod";
+  return {{"source_name", utf8(fp.source_name)}, {"name", utf8(fp.name)},
+          {"file", path_or_null(file)},          {"source_items", counts(fp.log.source_items)},
+          {"converted", t.json()},               {"notes", notes(fp.log.notes)}};
+}
+
+Json symbol_entry(const Symbol& sym) {
+  Tally t;
+  t.add("pins", sym.pins.size());
+  for (const SymbolGraphic& g : sym.graphics) t.add_graphic(g.graphic);
+  t.add("texts", sym.texts.size());
+  t.add("fields", sym.fields.size());
+  const FootprintLink& link = sym.footprint;
+  Json footprint;  // null when the symbol names none
+  if (!link.name.empty())
+    footprint = utf8(link.library.empty() ? link.name : link.library + ":" + link.name);
+  return {{"source_name", utf8(sym.source_name)},
+          {"name", utf8(sym.name)},
+          {"units", sym.unit_count},
+          {"footprint", footprint},
+          {"source_items", counts(sym.log.source_items)},
+          {"converted", t.json()},
+          {"notes", notes(sym.log.notes)}};
+}
+
+}  // namespace
+
+Json library_report(const Library& lib, const std::vector<NameMapping>& names,
+                    const ReportPaths& paths) {
+  std::size_t left_out = 0, approximated = 0;
+  auto tally_notes = [&](const std::vector<Note>& list) {
+    for (const Note& n : list) ++(n.approximated ? approximated : left_out);
+  };
+  tally_notes(lib.notes);
+
+  Json footprints = Json::array();
+  for (const Footprint& fp : lib.footprints) {
+    footprints.push_back(footprint_entry(fp, paths));
+    tally_notes(fp.log.notes);
+  }
+  Json symbols = Json::array();
+  for (const Symbol& sym : lib.symbols) {
+    symbols.push_back(symbol_entry(sym));
+    tally_notes(sym.log.notes);
+  }
+  Json mappings = Json::array();
+  for (const NameMapping& m : names)
+    mappings.push_back(
+        {{"kind", utf8(m.kind)}, {"source", utf8(m.source)}, {"output", utf8(m.output)}});
+  Json failures = Json::array();
+  for (const Failure& f : lib.failures)
+    failures.push_back({{"kind", utf8(f.kind)},
+                        {"source_name", utf8(f.source_name)},
+                        {"reason", utf8(f.reason)}});
+
+  Json report;
+  report["input"] = utf8(paths.input);
+  report["format"] = utf8(lib.format);
+  report["outputs"] = {{"symbol_library", path_or_null(paths.symbol_library)},
+                       {"footprint_library", path_or_null(paths.footprint_library)}};
+  report["totals"] = {{"footprints", lib.footprints.size()},
+                      {"symbols", lib.symbols.size()},
+                      {"failed", lib.failures.size()},
+                      {"left_out", left_out},
+                      {"approximated", approximated}};
+  report["source_items"] = counts(lib.source_items);
+  report["notes"] = notes(lib.notes);
+  report["name_mappings"] = std::move(mappings);
+  report["failures"] = std::move(failures);
+  report["footprints"] = std::move(footprints);
+  report["symbols"] = std::move(symbols);
+  return report;
+}
+
+std::string report_text(const Json& report) {
+  return report.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace pinmorph::parts

@@ -1,0 +1,103 @@
+// Whole libraries: footprint storages of a compound file into one Library,
+// with names from the parameters, failures for footprints that cannot be
+// read, library-wide counts and notes.
+#include <gtest/gtest.h>
+
+#include "altium_pcblib_library.h"
+#include "records.h"
+#include "support/cfb_writer.h"
+
+namespace {
+
+using namespace pcblib_library_test;
+using pinmorph::parts::Library;
+using testsupport::build_cfb;
+using testsupport::cfb_storage;
+using testsupport::cfb_stream;
+using testsupport::CfbNode;
+using Bytes = pcblib_test::Bytes;
+
+CfbNode footprint(const std::string& storage, const std::vector<Bytes>& records,
+                  const std::string& params = "") {
+  std::vector<CfbNode> streams = {
+      cfb_stream("Data", str(pcblib_test::data_stream(storage, records)))};
+  if (!params.empty()) streams.push_back(cfb_stream("Parameters", param_stream(params)));
+  return cfb_storage(storage, std::move(streams));
+}
+
+Bytes library(std::vector<CfbNode> children,
+              std::optional<testsupport::CfbTree> tree = std::nullopt) {
+  return build_cfb(cfb_storage("Root Entry", std::move(children), std::move(tree))).bytes;
+}
+
+Library read_ok(const Bytes& bytes) {
+  pinmorph::Result<Library> lib = altium_pcblib::read_pcblib_library(bytes);
+  EXPECT_TRUE(lib.ok()) << (lib ? "" : lib.error().alternate());
+  return lib ? std::move(*lib) : Library{};
+}
+
+TEST(Library, ReadsEveryFootprintAndReportsTheBrokenOnes) {
+  const std::string long_name = "A FOOTPRINT NAME OF MORE THAN THIRTY-ONE CHARACTERS";
+  PadSpec p;
+  const Bytes bytes = library({
+      cfb_stream("FileHeader", "PCB 6.0 Binary Library File"),
+      cfb_storage("Library", {cfb_storage("Models", {cfb_stream(
+                                  "Data", param_stream("EMBED=TRUE|ID={M}|NAME=m.step"))})}),
+      footprint(long_name.substr(0, 31), {pad(p), track(33, 0, 0, kMm, 0, 1), track(12, 0, 0, 1, 1, 1)},
+                "|PATTERN=" + long_name + "|DESCRIPTION=d|HEIGHT=1mm"),
+      footprint("SECOND", {pad(p), pad(p), body(69, "MODELID={M}"), track(12, 0, 0, 1, 1, 1)}),
+      cfb_storage("BROKEN", {cfb_stream("Data", std::string("\xFF\0\0\0", 4)),
+                             cfb_stream("Parameters", param_stream("|PATTERN=Broken one"))}),
+      cfb_storage("NODATA", {cfb_stream("Parameters", param_stream("|PATTERN=x"))}),
+  });
+  const Library lib = read_ok(bytes);
+  EXPECT_EQ(lib.format, "Altium PcbLib");
+  ASSERT_EQ(lib.footprints.size(), 2u);
+  // Listing order: shorter names first, as the compound file sorts them.
+  EXPECT_EQ(lib.footprints[0].source_name, "SECOND");
+  EXPECT_EQ(lib.footprints[1].source_name, long_name);
+  EXPECT_EQ(lib.footprints[1].description, "d");
+  EXPECT_EQ(lib.footprints[0].pads.size(), 2u);
+  EXPECT_EQ(lib.footprints[0].log.notes.front().item, "3d body \"m.step\"");
+
+  ASSERT_EQ(lib.failures.size(), 2u);
+  EXPECT_EQ(lib.failures[0].kind, "footprint");
+  EXPECT_EQ(lib.failures[0].source_name, "Broken one");
+  EXPECT_EQ(lib.failures[0].reason, "Data stream: name block of 255 bytes overruns the stream");
+  EXPECT_EQ(lib.failures[1].source_name, "x");
+  EXPECT_EQ(lib.failures[1].reason, "no such entry: /NODATA/Data");
+
+  EXPECT_EQ(lib.source_items.at("footprint"), 4u);
+  EXPECT_EQ(lib.source_items.at("pad"), 3u);
+  EXPECT_EQ(lib.source_items.at("track"), 3u);
+  ASSERT_EQ(lib.notes.size(), 1u);
+  EXPECT_EQ(lib.notes[0].item, "layer Mid-Layer 11");
+  EXPECT_EQ(lib.notes[0].reason, "no counterpart: its items are left out (in 2 footprints)");
+}
+
+TEST(Library, StoragesWithEqualNamesAreEachReadOnce) {
+  PadSpec p;
+  const Bytes bytes = library({footprint("SAME", {pad(p)}, "|PATTERN=one"),
+                               footprint("SAME", {pad(p), pad(p)}, "|PATTERN=two")},
+                              testsupport::cfb_right_chain(2));
+  const Library lib = read_ok(bytes);
+  ASSERT_EQ(lib.footprints.size(), 2u);
+  EXPECT_EQ(lib.footprints[0].source_name, "one");
+  EXPECT_EQ(lib.footprints[0].pads.size(), 1u);
+  EXPECT_EQ(lib.footprints[1].source_name, "two");
+  EXPECT_EQ(lib.footprints[1].pads.size(), 2u);
+}
+
+TEST(Library, ErrorsForFilesThatAreNoLibrary) {
+  const Bytes text = {'h', 'e', 'l', 'l', 'o'};
+  pinmorph::Result<Library> r = altium_pcblib::read_pcblib_library(text);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), "read PcbLib");
+
+  r = altium_pcblib::read_pcblib_library(
+      library({cfb_stream("FileHeader", "x"), cfb_storage("Library", {})}));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), "no footprint storages found in PcbLib");
+}
+
+}  // namespace
