@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
+#include <optional>
 
+#include "geometry.h"
 #include "pinmorph/numbers.h"
 #include "pinmorph/text.h"
 #include "render_svg.h"
@@ -10,7 +13,7 @@ namespace pinmorph::parts::render {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 double radians(double degrees) { return degrees * kPi / 180; }
 
@@ -100,15 +103,15 @@ double clamp_sweep(double sweep) {
 // Appends an edge's commands from `s` to `e` (model coordinates).
 void edge_commands(std::string& d, Point s, Point e, double curve, Box& box) {
   double sweep = clamp_sweep(curve);
-  ArcCenter arc = sweep != 0 ? arc_center(s, e, sweep) : ArcCenter{};
-  if (!arc.ok) {
+  std::optional<ArcGeometry> arc = arc_geometry(s, e, sweep);
+  if (!arc) {
     Point p = to_svg(e);
     append(d, " L", num(p.x), " ", num(p.y));
     box.add(p);
     return;
   }
-  double start = std::atan2(s.y - arc.center.y, s.x - arc.center.x) * 180 / kPi;
-  arc_commands(d, arc.center, arc.radius, arc.radius, start, sweep, box);
+  double start = std::atan2(s.y - arc->center.y, s.x - arc->center.x) * 180 / kPi;
+  arc_commands(d, arc->center, arc->radius, arc->radius, start, sweep, box);
 }
 
 }  // namespace
@@ -155,14 +158,8 @@ double text_ems(std::string_view utf8) {
 bool drawable(double v) { return std::isfinite(v) && std::abs(v) <= kFarthest; }
 bool drawable(Point p) { return drawable(p.x) && drawable(p.y); }
 
-Point rotated(Point p, double degrees) {
-  if (degrees == 0) return p;
-  double a = radians(degrees), c = std::cos(a), s = std::sin(a);
-  return {p.x * c - p.y * s, p.x * s + p.y * c};
-}
-
 Point Placement::apply(Point local) const {
-  Point r = rotated(local, rotation);
+  Point r = rotate(local, {}, rotation);
   return {at.x + r.x, at.y + r.y};
 }
 
@@ -191,21 +188,6 @@ void Box::grow(double margin) {
   min_y -= margin;
   max_x += margin;
   max_y += margin;
-}
-
-ArcCenter arc_center(Point start, Point end, double sweep) {
-  double dx = end.x - start.x, dy = end.y - start.y;
-  double chord = std::hypot(dx, dy);
-  double half = radians(sweep) / 2;
-  if (!(chord > 0) || !std::isfinite(chord) || !std::isfinite(half) || sweep == 0 ||
-      std::abs(sweep) >= 360)
-    return {};
-  // The centre lies on the chord's perpendicular bisector, to the left of
-  // start -> end for counter-clockwise sweeps under a half turn.
-  double h = chord / (2 * std::tan(half));
-  Point mid{(start.x + end.x) / 2, (start.y + end.y) / 2};
-  Point center{mid.x - dy / chord * h, mid.y + dx / chord * h};
-  return {true, center, chord / (2 * std::abs(std::sin(half)))};
 }
 
 std::string outline_path(const std::vector<Vertex>& vertices, bool closed, Box& box) {
@@ -258,15 +240,15 @@ bool draw_shape(Elements& out, const Graphic& graphic, const Paint& paint) {
   } else if (const auto* arc = std::get_if<Arc>(&graphic.shape)) {
     if (!drawable(arc->start) || !drawable(arc->end)) return false;
     double sweep = clamp_sweep(arc->sweep);
-    ArcCenter c = arc_center(arc->start, arc->end, sweep);
+    std::optional<ArcGeometry> c = arc_geometry(arc->start, arc->end, sweep);
     // An arc without a single circle is written as its chord.
-    if (!c.ok) return draw_shape(out, {Line{arc->start, arc->end}, 0, Fill::None, graphic.layer}, paint);
+    if (!c) return draw_shape(out, {Line{arc->start, arc->end}, 0, Fill::None, graphic.layer}, paint);
     Point s = to_svg(arc->start);
     box.add(s);
     std::string d;
     append(d, "M", num(s.x), " ", num(s.y));
-    double start = std::atan2(arc->start.y - c.center.y, arc->start.x - c.center.x) * 180 / kPi;
-    arc_commands(d, c.center, c.radius, c.radius, start, sweep, box);
+    double start = std::atan2(arc->start.y - c->center.y, arc->start.x - c->center.x) * 180 / kPi;
+    arc_commands(d, c->center, c->radius, c->radius, start, sweep, box);
     append(el, "<path d=\"", d, "\"", attrs, "/>");
   } else if (const auto* circle = std::get_if<Circle>(&graphic.shape)) {
     if (!drawable(circle->center) || !drawable(circle->radius) || !(circle->radius > 0))

@@ -40,9 +40,6 @@ bool drawable(Point p);
 
 inline Point to_svg(Point p) { return {p.x, -p.y}; }
 
-// Rotates `p` about the origin by `degrees` counter-clockwise (y up).
-Point rotated(Point p, double degrees);
-
 // The extent of what a picture holds, in picture coordinates.
 struct Box {
   double min_x = std::numeric_limits<double>::infinity();
@@ -59,15 +56,6 @@ struct Box {
   void grow(double margin);
 };
 
-// The centre of an arc from `start` to `end` sweeping `sweep` degrees
-// (counter-clockwise positive, y up); none for a zero chord, a sweep of 0
-// or of a whole turn or more.
-struct ArcCenter {
-  bool ok = false;
-  Point center;
-  double radius = 0;
-};
-ArcCenter arc_center(Point start, Point end, double sweep);
 
 // --- Drawing ---------------------------------------------------------------
 

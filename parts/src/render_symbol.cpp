@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pinmorph/parts/render.h"
+#include "geometry.h"
 #include "pinmorph/text.h"
 #include "render_palette.h"
 #include "render_svg.h"
@@ -115,7 +116,7 @@ void draw_pin(const Symbol& sym, const Pin& pin, const PinTargets& to) {
   if (!drawable(pin.at) || !drawable(pin.length) || !drawable(pin.angle)) return;
   // Pins point one of four ways; the written file rounds to the nearest.
   double angle = 90 * std::round(pin.angle / 90);
-  Point d = render::rotated({1, 0}, angle);
+  Point d = rotate({1, 0}, {}, angle);
   d = {std::round(d.x), std::round(d.y)};
   PinFrame f{pin.at, d, {-d.y, d.x}};
   double len = std::max(pin.length, 0.0);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pinmorph/numbers.h"
+#include "geometry.h"
 #include "pinmorph/text.h"
 #include "render_svg.h"
 
@@ -112,7 +113,7 @@ bool draw_text(Elements& out, const TextRun& run) {
   for (const auto& c : corners) {
     double x = st.mirrored ? -c[0] : c[0];
     // The picture's y points down, so a counter-clockwise turn is negative.
-    Point r = rotated({x, -c[1]}, st.rotation);
+    Point r = rotate({x, -c[1]}, {}, st.rotation);
     box.add(Point{at.x + r.x, at.y - r.y});
   }
   out.svg += el;

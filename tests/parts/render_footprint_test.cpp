@@ -38,38 +38,6 @@ std::string copper_top(const Pad& pad) {
   return group(footprint_svg(fp), "pads-top");
 }
 
-TEST(RenderGeometry, ArcCentreFollowsTheSweep) {
-  struct Case {
-    Point start, end;
-    double sweep;
-    bool ok;
-    Point center;
-    double radius;
-  };
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const Case cases[] = {
-      {{1, 0}, {0, 1}, 90, true, {0, 0}, 1},
-      {{1, 0}, {0, 1}, -270, true, {0, 0}, 1},
-      {{1, 0}, {0, 1}, -90, true, {1, 1}, 1},
-      {{1, 0}, {0, 1}, 270, true, {1, 1}, 1},
-      {{1, 0}, {-1, 0}, 180, true, {0, 0}, 1},
-      {{1, 0}, {-1, 0}, -180, true, {0, 0}, 1},
-      {{2, 2}, {2, 2}, 90, false, {}, 0},   // no chord: no single circle
-      {{1, 0}, {0, 1}, 0, false, {}, 0},
-      {{1, 0}, {0, 1}, 360, false, {}, 0},
-      {{1, 0}, {0, 1}, nan, false, {}, 0},
-  };
-  for (const Case& c : cases) {
-    render::ArcCenter a = render::arc_center(c.start, c.end, c.sweep);
-    std::string what = "sweep " + std::to_string(c.sweep);
-    ASSERT_EQ(a.ok, c.ok) << what;
-    if (!c.ok) continue;
-    EXPECT_NEAR(a.center.x, c.center.x, 1e-9) << what;
-    EXPECT_NEAR(a.center.y, c.center.y, 1e-9) << what;
-    EXPECT_NEAR(a.radius, c.radius, 1e-9) << what;
-  }
-}
-
 TEST(RenderGeometry, ArcsTurnTheWayTheSweepSaysAndReachTheirExtremes) {
   // A three-quarter turn clockwise from (1, 0) to (0, 1) about (0, 0)
   // passes (0, -1), (-1, 0); drawn as two segments, y flipped.
