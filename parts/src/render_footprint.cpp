@@ -193,12 +193,15 @@ struct Layers {
   Elements& on(Layer layer) { return by_slot[render::paint_slot(layer)]; }
 };
 
+// Fields show where KiCad shows them, but see-through: at their usual size
+// they would hide a small part.
 void draw_field(Layers& layers, const Field& field, std::string_view shown) {
   if (!field.visible || shown.empty()) return;
   render::TextRun run;
   run.text = shown;
   run.at = field.at;
   run.style = field.style;
+  run.opacity = 0.6;
   render::draw_text(layers.on(field.layer), run);
 }
 

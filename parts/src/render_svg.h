@@ -103,6 +103,7 @@ struct TextRun {
   Point at;
   TextStyle style;
   const char* fill = nullptr;  // nullptr: the group's colour
+  double opacity = 1;
 };
 
 // The font size of a text whose character height is `size`.

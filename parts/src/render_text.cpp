@@ -90,6 +90,7 @@ bool draw_text(Elements& out, const TextRun& run) {
   if (st.bold) el += " font-weight=\"bold\"";
   if (st.italic) el += " font-style=\"italic\"";
   if (run.fill) append(el, " fill=\"", run.fill, "\"");
+  if (run.opacity < 1) append(el, " fill-opacity=\"", num(run.opacity), "\"");
   if (lines.size() == 1) {
     // One line: the baseline on the text element itself.
     append(el, " y=\"", num(top + size), "\">",

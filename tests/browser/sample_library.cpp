@@ -66,7 +66,8 @@ Symbol symbol(int i) {
     s.graphics.push_back({{Rect{{-5, 5}, {5, -5}, 0}, 0.254, Fill::Background, Layer::FabTop}, u, 0});
     for (int k = 0; k < 4; ++k) {
       Pin p;
-      p.name = k == 0 ? "~{RESET}" : "IO" + std::to_string(k);
+      p.name = k == 0 ? "RESET" : "IO" + std::to_string(k);
+      if (k == 0) p.name_overbars = {{0, 5}};
       p.number = std::to_string((u - 1) * 4 + k + 1);
       p.at = {k < 2 ? -7.62 : 7.62, 2.54 - 2.54 * (k % 2)};
       p.angle = k < 2 ? 0 : 180;

@@ -166,7 +166,7 @@ TEST(FootprintPicture, LayersKeepTheirGroupsAndGraphicsTheirShapes) {
   EXPECT_EQ(group(svg, "silk-top"),
             "<path d=\"M0 0 L1 -1\" fill=\"none\" stroke-width=\"0.12\"/>"
             "<text transform=\"translate(0 0)\" font-size=\"1.7399\" text-anchor=\"middle\" "
-            "y=\"0.635\">REF**</text>");
+            "fill-opacity=\"0.6\" y=\"0.635\">REF**</text>");
   EXPECT_EQ(group(svg, "fab-bottom"), "<circle cx=\"0\" cy=\"0\" r=\"2\" stroke-width=\"0.1\"/>");
   EXPECT_EQ(group(svg, "courtyard-top"),
             "<rect x=\"-1\" y=\"-1\" width=\"2\" height=\"2\" rx=\"0.2\" fill=\"none\" "
