@@ -187,6 +187,17 @@ void draw_pad_number(Elements& out, const Pad& pad) {
   render::draw_text(out, run);
 }
 
+// KiCad keeps board texts readable: one turned past a quarter either way is
+// drawn half a turn back, its alignment unchanged.
+TextStyle readable(TextStyle style) {
+  if (!drawable(style.rotation)) return style;
+  double a = std::fmod(style.rotation, 360.0);
+  if (a < 0) a += 360;
+  if (a > 90 && a <= 270) a -= 180;
+  style.rotation = a > 270 ? a - 360 : a;
+  return style;
+}
+
 // Every layer's graphics and texts, the fields among them.
 struct Layers {
   std::array<Elements, render::kFootprintLayers.size()> by_slot;
@@ -200,7 +211,7 @@ void draw_field(Layers& layers, const Field& field, std::string_view shown) {
   render::TextRun run;
   run.text = shown;
   run.at = field.at;
-  run.style = field.style;
+  run.style = readable(field.style);
   run.opacity = 0.6;
   render::draw_text(layers.on(field.layer), run);
 }
@@ -227,7 +238,7 @@ std::string footprint_svg(const Footprint& fp) {
     run.text = t.text;
     run.overbars = &t.overbars;
     run.at = t.at;
-    run.style = t.style;
+    run.style = readable(t.style);
     render::draw_text(layers.on(t.layer), run);
   }
   draw_field(layers, fp.reference, fp.reference.value.empty() ? "REF**" : fp.reference.value);

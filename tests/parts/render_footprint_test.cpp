@@ -162,7 +162,20 @@ TEST(FootprintPicture, LayersKeepTheirGroupsAndGraphicsTheirShapes) {
       {Ellipse{{0, 0}, 2, 1, 0, 360}, 0.1, Fill::None, Layer::Outline},
   };
   fp.value.visible = false;
+  // Texts stay readable: half a turn back, alignment kept.
+  for (double turn : {180.0, -90.0, 271.0}) {
+    Text t{"T" + std::to_string(static_cast<int>(turn)), {}, {0, 0}, Layer::Eco1, {}};
+    t.style.rotation = turn;
+    t.style.h_align = HAlign::Left;
+    fp.texts.push_back(t);
+  }
   const std::string svg = footprint_svg(fp);
+  EXPECT_EQ(group(svg, "eco1"),
+            "<text transform=\"translate(0 0)\" font-size=\"1.7399\" y=\"0.635\">T180</text>"
+            "<text transform=\"translate(0 0) rotate(-90)\" font-size=\"1.7399\" "
+            "y=\"0.635\">T-90</text>"
+            "<text transform=\"translate(0 0) rotate(89)\" font-size=\"1.7399\" "
+            "y=\"0.635\">T271</text>");
   EXPECT_EQ(group(svg, "silk-top"),
             "<path d=\"M0 0 L1 -1\" fill=\"none\" stroke-width=\"0.12\"/>"
             "<text transform=\"translate(0 0)\" font-size=\"1.7399\" text-anchor=\"middle\" "
