@@ -77,7 +77,7 @@ inline constexpr std::string_view kPin = "#840000";
 inline constexpr std::string_view kPinName = "#006464";
 inline constexpr std::string_view kPinNumber = "#a90000";
 inline constexpr std::string_view kField = "#006464";
-inline constexpr std::string_view kSymbolText = "#0000c2";
+inline constexpr std::string_view kSymbolText = "#840000";
 inline constexpr std::string_view kHidden = "#5ec2c2";
 inline constexpr std::string_view kSheetCaption = "#303030";
 

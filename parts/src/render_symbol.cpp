@@ -20,8 +20,8 @@ using render::Paint;
 constexpr double kLineWidth = 0.1524;   // KiCad's default symbol line
 constexpr double kPinTextSize = 1.27;   // KiCad's default pin name and number size
 constexpr double kPinTextMargin = 0.254;
-constexpr double kDecoration = 0.635;   // size of clock and low-level marks
-constexpr double kBubble = 0.3175;      // radius of an inversion bubble
+constexpr double kDecoration = 0.635;   // half the size of clock and low-level marks
+constexpr double kBubble = 0.635;       // radius of an inversion bubble
 
 bool in_view(int unit, int style, SymbolView v) {
   return (unit == 0 || unit == v.unit) && (style == 0 || style == v.body_style);
@@ -58,7 +58,8 @@ void polyline(Elements& out, std::initializer_list<Point> points) {
 }
 
 // A pin's own frame: `u` along the pin from its connection point towards
-// the body, `v` to its left.
+// the body, `v` to the side KiCad calls above: up beside a horizontal pin,
+// left of a vertical one.
 struct PinFrame {
   Point at, d, n;
   Point operator()(double u, double v) const {
@@ -77,20 +78,20 @@ void draw_pin_line(Elements& out, const Pin& pin, const PinFrame& f, double len)
   switch (pin.shape) {
     case PinShape::Clock:
     case PinShape::InvertedClock:
-      polyline(out, {f(len, c), f(len + c, 0), f(len, -c)});
+      polyline(out, {f(len, c), f(len + 2 * c, 0), f(len, -c)});
       break;
     case PinShape::ClockLow:
-      polyline(out, {f(len, c), f(len + c, 0), f(len, -c)});
-      polyline(out, {f(len, 0), f(len - 2 * c, c), f(len - 2 * c, 0)});
+      polyline(out, {f(len, c), f(len + 2 * c, 0), f(len, -c)});
+      polyline(out, {f(len, 0), f(len - 2 * c, 2 * c), f(len - 2 * c, 0)});
       break;
     case PinShape::InputLow:
-      polyline(out, {f(len, 0), f(len - 2 * c, c), f(len - 2 * c, 0)});
+      polyline(out, {f(len, 0), f(len - 2 * c, 2 * c), f(len - 2 * c, 0)});
       break;
     case PinShape::OutputLow:
-      line(out, f(len, c), f(len - 2 * c, 0));
+      line(out, f(len, 2 * c), f(len - 2 * c, 0));
       break;
     case PinShape::FallingEdgeClock:
-      polyline(out, {f(len, c), f(len - c, 0), f(len, -c)});
+      polyline(out, {f(len, c), f(len - 2 * c, 0), f(len, -c)});
       break;
     case PinShape::NonLogic:
       line(out, f(len - c / 2, -c / 2), f(len + c / 2, c / 2));
@@ -118,21 +119,17 @@ void draw_pin(const Symbol& sym, const Pin& pin, const PinTargets& to) {
   double angle = 90 * std::round(pin.angle / 90);
   Point d = rotate({1, 0}, {}, angle);
   d = {std::round(d.x), std::round(d.y)};
-  PinFrame f{pin.at, d, {-d.y, d.x}};
+  bool vertical = d.x == 0;
+  PinFrame f{pin.at, d, vertical ? Point{-1, 0} : Point{0, 1}};
   double len = std::max(pin.length, 0.0);
   draw_pin_line(to.lines, pin, f, len);
 
-  bool vertical = d.x == 0;
   TextStyle style;
   style.size = kPinTextSize;
   style.rotation = vertical ? 90 : 0;
-  // "Above" the pin line as the text reads: up for horizontal pins, left
-  // for vertical ones, whose texts read upwards.
-  Point above = vertical ? Point{-1, 0} : Point{0, 1};
-  Point mid = f(len / 2, 0);
-  auto beside = [&](double side) {
-    return Point{mid.x + above.x * side * kPinTextMargin, mid.y + above.y * side * kPinTextMargin};
-  };
+  // Above the pin line as its texts read (vertical ones read upwards), or
+  // below it.
+  auto beside = [&](double side) { return f(len / 2, side * kPinTextMargin); };
   bool inside = sym.pin_name_offset > 0;
   bool show_name = sym.pin_names_visible && !pin.name.empty() && pin.name != "~";
   bool show_number = sym.pin_numbers_visible && !pin.number.empty();

@@ -174,7 +174,7 @@ TEST(SymbolPicture, PinShapesAddTheirMarks) {
   }
   Symbol bubble = one_pin(0, 0.508);
   bubble.pins[0].shape = PinShape::Inverted;
-  EXPECT_NE(group(symbol_svg(bubble, 1, 1), "pins").find("<circle cx=\"2.2225\" cy=\"0\" r=\"0.3175\""),
+  EXPECT_NE(group(symbol_svg(bubble, 1, 1), "pins").find("<circle cx=\"1.905\" cy=\"0\" r=\"0.635\""),
             std::string::npos);
 }
 
