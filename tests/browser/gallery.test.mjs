@@ -154,6 +154,21 @@ describe('gallery pages', { skip: pages.length === 0 && 'no gallery pages to che
         await page.screenshot({ path: join(outDir, `${stem}-view.png`) });
         await page.keyboard.press('Escape');
         await page.waitForSelector('dialog#view:not([open])');
+
+        // A symbol of several units or body styles shows every view.
+        const many = await page.$$eval('.tile', (tiles) =>
+          tiles.findIndex((t) => t.querySelectorAll('.views a').length > 1));
+        if (many < 0) return;
+        const views = await page.evaluate((i) => {
+          const tile = document.querySelectorAll('.tile')[i];
+          tile.scrollIntoView();
+          tile.click();
+          return tile.querySelectorAll('.views a').length;
+        }, many);
+        await page.waitForSelector('dialog#view[open]');
+        assert.equal(await page.$$eval('#view-pictures img', (imgs) => imgs.length), views);
+        await page.click('#view-close');
+        await page.waitForSelector('dialog#view:not([open])');
       });
 
       await page.screenshot({ path: join(outDir, `${stem}.png`) });
