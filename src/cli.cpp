@@ -4,6 +4,7 @@
 
 #include "altium.h"
 #include "eagle/eagle.h"
+#include "library_command.h"
 #include "pinmorph/bytes.h"
 #include "pinmorph/error.h"
 #include "pinmorph/fileio.h"
@@ -242,6 +243,8 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
     out += kVersionLine;
     return 0;
   }
+  if (command == "convert-library")
+    return library_command::run(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
   if (command != "convert") {
     err += kUsage;
     return 2;

@@ -1,0 +1,29 @@
+// Which reader a library file goes to, and what it yields: the EAGLE,
+// Altium schematic, PCB and integrated library readers behind one call.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "pinmorph/error.h"
+#include "pinmorph/parts/model.h"
+
+namespace library_formats {
+
+enum class Kind : std::uint8_t { Eagle, SchLib, PcbLib, IntLib };
+
+// The outputs a kind of library gives.
+bool has_symbols(Kind kind);
+bool has_footprints(Kind kind);
+
+// The kind of the library `bytes`, by the lower-cased extension `ext` when
+// it names one (lbr, schlib, pcblib, intlib), else by content: a compound
+// document by what it holds, an EAGLE library by its "<eagle" root.
+pinmorph::Result<Kind> detect(std::span<const std::uint8_t> bytes, std::string_view ext);
+
+// Reads the whole library with the reader of its kind.
+pinmorph::Result<pinmorph::parts::Library> read(Kind kind, std::span<const std::uint8_t> bytes);
+
+}  // namespace library_formats
