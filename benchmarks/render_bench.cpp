@@ -1,14 +1,17 @@
 // The previews and the gallery page of whole libraries: drawing every
-// picture and the page, and writing them all as convert-library --previews
-// does. Over the largest PCB library of the corpus (skipped when absent)
-// and a synthetic library of 1,500 parts.
+// picture and the page, writing them all, and what --previews adds to a
+// whole convert-library run. Over the largest corpus library of each kind
+// (skipped when absent or not readable yet) and a synthetic library of
+// 1,500 parts.
 #include <filesystem>
 #include <string>
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include "altium_pcblib_library.h"
+#include "cli.h"
+#include "library_command.h"
+#include "library_formats.h"
 #include "pinmorph/bytes.h"
 #include "pinmorph/fileio.h"
 #include "pinmorph/parts/gallery.h"
@@ -19,15 +22,30 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pinmorph::parts;
 
-std::optional<Library> read_3delight() {
-  pinmorph::Result<std::string> bytes = pinmorph::read_file(
-      (fs::path(PINMORPH_CORPUS_DIR) / "altium" / "ultimachine__3Delight.PcbLib").string());
+std::string corpus_file(const char* name) {
+  return (fs::path(PINMORPH_CORPUS_DIR) / name).string();
+}
+
+std::optional<Library> read_corpus(const char* name) {
+  const std::string path = corpus_file(name);
+  pinmorph::Result<std::string> bytes = pinmorph::read_file(path);
   if (!bytes) return std::nullopt;
-  auto lib = altium_pcblib::read_pcblib_library(pinmorph::byte_span(*bytes));
+  auto kind = library_formats::detect(pinmorph::byte_span(*bytes), cli::extension(path));
+  if (!kind) return std::nullopt;
+  auto lib = library_formats::read(*kind, pinmorph::byte_span(*bytes));
   if (!lib) return std::nullopt;
-  assign_names(*lib, "3Delight");
+  assign_names(*lib, "lib");
   return std::move(*lib);
 }
+
+struct TempFolder {
+  std::string path = (fs::temp_directory_path() / "pinmorph-render-bench-XXXXXX").string();
+  bool ok = ::mkdtemp(path.data()) != nullptr;
+  ~TempFolder() {
+    std::error_code ec;
+    if (ok) fs::remove_all(path, ec);
+  }
+};
 
 // 900 footprints of 1 to 12 pads of every shape, 600 symbols, some of
 // several units: about the size of the largest real libraries.
@@ -93,11 +111,24 @@ void draw(benchmark::State& state, const Library& lib) {
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-// Drawing and writing every file into a fresh folder, as the command does.
+// A fresh folder for each run, as for a first conversion: rewriting files
+// in place costs the file system more. Emptied outside the timing.
+std::string fresh_folder(benchmark::State& state, const TempFolder& temp) {
+  state.PauseTiming();
+  const std::string dir = pinmorph::join_path(temp.path, "run");
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::create_directory(dir, ec);
+  state.ResumeTiming();
+  return dir;
+}
+
+// Drawing and writing every file, as the command does.
 void draw_and_write(benchmark::State& state, const Library& lib) {
-  std::string dir = (fs::temp_directory_path() / "pinmorph-render-bench-XXXXXX").string();
-  if (!::mkdtemp(dir.data())) return state.SkipWithError("no temporary folder");
+  TempFolder temp;
+  if (!temp.ok) return state.SkipWithError("no temporary folder");
   for (auto _ : state) {
+    const std::string dir = fresh_folder(state, temp);
     Gallery g = make_gallery(lib, "lib", "lib.previews");
     const std::string previews = pinmorph::join_path(dir, "lib.previews");
     pinmorph::create_directories(previews);
@@ -107,22 +138,56 @@ void draw_and_write(benchmark::State& state, const Library& lib) {
     if (pinmorph::write_file(pinmorph::join_path(dir, "lib.html"), g.html))
       return state.SkipWithError("write failed");
   }
-  fs::remove_all(dir);
 }
 
-void BM_Gallery_3Delight(benchmark::State& state) {
-  std::optional<Library> lib = read_3delight();
-  if (!lib) return state.SkipWithError("corpus file absent");
+// The largest corpus library of each kind.
+#define PINMORPH_CORPUS_LIBRARIES(B)                                           \
+  BENCHMARK_CAPTURE(B, SparkFunConnectors, "eagle/sparkfun__SparkFun-Connectors.lbr") \
+      ->Unit(benchmark::kMillisecond);                                         \
+  BENCHMARK_CAPTURE(B, ThunderbotsSchLib, "altium/UBC-Thunderbots__AltiumLibraries.SchLib") \
+      ->Unit(benchmark::kMillisecond);                                         \
+  BENCHMARK_CAPTURE(B, 3DelightPcbLib, "altium/ultimachine__3Delight.PcbLib")  \
+      ->Unit(benchmark::kMillisecond)
+
+void BM_Gallery(benchmark::State& state, const char* file) {
+  std::optional<Library> lib = read_corpus(file);
+  if (!lib) return state.SkipWithError("corpus file absent or not readable");
   draw(state, *lib);
 }
-BENCHMARK(BM_Gallery_3Delight)->Unit(benchmark::kMillisecond);
+PINMORPH_CORPUS_LIBRARIES(BM_Gallery);
 
-void BM_GalleryWritten_3Delight(benchmark::State& state) {
-  std::optional<Library> lib = read_3delight();
-  if (!lib) return state.SkipWithError("corpus file absent");
+void BM_GalleryWritten(benchmark::State& state, const char* file) {
+  std::optional<Library> lib = read_corpus(file);
+  if (!lib) return state.SkipWithError("corpus file absent or not readable");
   draw_and_write(state, *lib);
 }
-BENCHMARK(BM_GalleryWritten_3Delight)->Unit(benchmark::kMillisecond);
+PINMORPH_CORPUS_LIBRARIES(BM_GalleryWritten);
+
+// A whole convert-library run, without and with --previews: the
+// difference is what the previews add.
+void convert_library(benchmark::State& state, const char* file, bool previews) {
+  if (!read_corpus(file)) return state.SkipWithError("corpus file absent or not readable");
+  TempFolder temp;
+  if (!temp.ok) return state.SkipWithError("no temporary folder");
+  for (auto _ : state) {
+    std::vector<std::string> args{corpus_file(file), "--out-dir", fresh_folder(state, temp)};
+    if (previews) args.push_back("--previews");
+    std::string out, err;
+    int status = library_command::run(args, out, err);
+    if (status != library_command::kConverted && status != library_command::kPartial)
+      return state.SkipWithError(err.c_str());
+  }
+}
+
+void BM_ConvertLibrary(benchmark::State& state, const char* file) {
+  convert_library(state, file, false);
+}
+PINMORPH_CORPUS_LIBRARIES(BM_ConvertLibrary);
+
+void BM_ConvertLibraryWithPreviews(benchmark::State& state, const char* file) {
+  convert_library(state, file, true);
+}
+PINMORPH_CORPUS_LIBRARIES(BM_ConvertLibraryWithPreviews);
 
 void BM_Gallery_Synthetic1500(benchmark::State& state) { draw(state, synthetic()); }
 BENCHMARK(BM_Gallery_Synthetic1500)->Unit(benchmark::kMillisecond);
