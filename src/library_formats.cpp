@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "altium_pcblib_library.h"
+#include "altium_schlib_library.h"
+#include "eagle/library/eagle_library.h"
 #include "intlib.h"
 #include "pinmorph/altium_container.h"
 #include "pinmorph/cfb.h"
@@ -55,13 +57,15 @@ pinmorph::Result<pinmorph::parts::Library> read(Kind kind, std::span<const std::
   switch (kind) {
     case Kind::PcbLib:
       return altium_pcblib::read_pcblib_library(bytes);
+    case Kind::SchLib:
+      return altium_schlib::read_schlib_library(bytes);
     case Kind::IntLib:
       return intlib::read_intlib_library(bytes);
     case Kind::Eagle:
-    case Kind::SchLib:
-      break;
+      return eagle::read_eagle_library(
+          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
-  return Error("reading this kind of library is not built in");
+  return Error("unknown kind of library");
 }
 
 }  // namespace library_formats
