@@ -2,7 +2,6 @@
 #include "pcblib_convert.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::HeapWatch watch(size, fuzz::kPcblibConvertBound);
-  fuzz::pcblib_convert({data, size});
+  fuzz::pcblib_convert({data, size}, size);
   return 0;
 }

@@ -5,7 +5,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> file = fuzz::pcblib_file(fuzz::split_parts({data, size}));
-  fuzz::HeapWatch watch(file.size(), fuzz::kPcblibConvertBound);
-  fuzz::pcblib_convert(file);
+  fuzz::pcblib_convert(file, file.size());
   return 0;
 }
