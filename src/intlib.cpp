@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "altium_pcblib_library.h"
+#include "altium_schlib_library.h"
 #include "pinmorph/altium_container.h"
 #include "pinmorph/bytes.h"
 #include "pinmorph/cfb.h"
@@ -171,19 +172,15 @@ pinmorph::Result<Library> read_intlib_library(std::span<const std::uint8_t> byte
   lib.format = "Altium IntLib";
   lib.notes = std::move(unpacked->problems);
   for (Embedded& e : unpacked->libraries) {
-    if (e.kind == EmbeddedKind::Schematic) {
-      // The schematic reader joins here once it exists in this build.
-      lib.notes.push_back({"schematic library " + e.stream,
-                           "symbols are not read: this build has no schematic library reader",
-                           false});
+    const bool schematic = e.kind == EmbeddedKind::Schematic;
+    pinmorph::Result<Library> part = schematic ? altium_schlib::read_schlib_library(e.bytes)
+                                               : altium_pcblib::read_pcblib_library(e.bytes);
+    if (!part) {
+      lib.notes.push_back({(schematic ? "schematic library " : "PCB library ") + e.stream,
+                           part.error().alternate() + ": left out", false});
       continue;
     }
-    pinmorph::Result<Library> pcb = altium_pcblib::read_pcblib_library(e.bytes);
-    if (!pcb) {
-      lib.notes.push_back({"PCB library " + e.stream, pcb.error().alternate() + ": left out", false});
-      continue;
-    }
-    add_library(lib, std::move(*pcb), e.stream);
+    add_library(lib, std::move(*part), e.stream);
   }
   link_footprints(lib);
   return lib;

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "altium_pcblib_library.h"
+#include "altium_schlib_library.h"
 #include "intlib.h"
 #include "pinmorph/altium_container.h"
 #include "pinmorph/cfb.h"
+#include "pinmorph/text.h"
 
 namespace library_formats {
 
@@ -21,7 +23,9 @@ Kind compound_kind(std::span<const std::uint8_t> bytes) {
   pinmorph::Result<pinmorph::cfb::File> file = pinmorph::open_altium_container(bytes, padded);
   if (!file) return Kind::PcbLib;  // its reader gives the reason
   for (const pinmorph::cfb::Entry& e : pinmorph::cfb::root_children(*file))
-    if (e.is_storage && (e.name == "SchLib" || e.name == "PCBLib")) return Kind::IntLib;
+    if (e.is_storage && (pinmorph::ascii_lower(e.name) == "schlib" ||
+                         pinmorph::ascii_lower(e.name) == "pcblib"))
+      return Kind::IntLib;
   pinmorph::Result<pinmorph::cfb::Stream> header =
       pinmorph::cfb::open_child_stream(*file, 0, "FileHeader");
   if (header) {
@@ -52,10 +56,11 @@ pinmorph::Result<pinmorph::parts::Library> read(Kind kind, std::span<const std::
   switch (kind) {
     case Kind::PcbLib:
       return altium_pcblib::read_pcblib_library(bytes);
+    case Kind::SchLib:
+      return altium_schlib::read_schlib_library(bytes);
     case Kind::IntLib:
       return intlib::read_intlib_library(bytes);
     case Kind::Eagle:
-    case Kind::SchLib:
       break;
   }
   return Error("reading this kind of library is not built in");

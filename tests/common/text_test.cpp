@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "pinmorph/fileio.h"
 
 namespace pinmorph {
@@ -80,6 +83,40 @@ TEST(JoinPath, PutsOneSeparatorBetween) {
   EXPECT_EQ(join_path("libs/", "p.kicad_sym"), "libs/p.kicad_sym");
   EXPECT_EQ(join_path("libs", "/abs/p.kicad_sym"), "/abs/p.kicad_sym");
   EXPECT_EQ(join_path("libs", "sub/p.kicad_sym"), "libs/sub/p.kicad_sym");
+}
+
+TEST(DecodeWindows1252, MapsEveryByteToItsCodePoint) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain ascii", "plain ascii"},
+      {"-50\xB0" "C \xB1" "5%", "-50\xC2\xB0" "C \xC2\xB1" "5%"},  // Latin-1 range
+      {"\x80", "\xE2\x82\xAC"},                                    // euro sign
+      {"\x9F", "\xC5\xB8"},                                         // Y with diaeresis
+      {"\x81\x8D\x8F\x90\x9D", R + R + R + R + R},               // undefined bytes
+      {"\xFF", "\xC3\xBF"},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode_windows1252(c.in), c.out) << c.in;
+}
+
+TEST(DecodeUtf16leLossy, PairsSurrogatesAndReplacesLoneOnes) {
+  using B = std::vector<std::uint8_t>;
+  struct Case {
+    B in;
+    std::string out;
+  } cases[] = {
+      {{'A', 0, 'b', 0}, "Ab"},
+      {{0xB0, 0x00}, "\xC2\xB0"},
+      {{0x1F, 0x04}, "\xD0\x9F"},                      // Cyrillic capital Pe
+      {{0x3D, 0xD8, 0x00, 0xDE}, "\xF0\x9F\x98\x80"},  // surrogate pair
+      {{0x3D, 0xD8, 'x', 0}, R + "x"},                  // high surrogate without low
+      {{0x00, 0xDE}, R},                                // lone low surrogate
+      {{0x3D, 0xD8}, R},                                // high surrogate at the end
+      {{'A', 0, 'B'}, "A"},                             // odd final byte
+      {{}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode_utf16le_lossy(c.in), c.out) << c.out;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../pcblib_library/records.h"
+#include "../schlib_library/fixtures.h"
 #include "intlib.h"
 #include "support/cfb_writer.h"
 
@@ -58,12 +59,22 @@ std::string notes_of(const Library& lib) {
   return out;
 }
 
-TEST(IntLib, ReadsEveryEmbeddedPcbLibrary) {
+// A schematic library of one component "PART" whose footprint is `model`.
+std::string schlib(const std::string& model) {
+  namespace sl = schlib_library_test;
+  const sl::Bytes data = sl::concat(
+      {sl::text("|RECORD=1|LibReference=PART|PartCount=2|"), sl::binary_pin({}),
+       sl::text("|RECORD=44|"),
+       sl::text("|RECORD=45|OwnerIndex=0|ModelName=" + model + "|ModelType=PCBLIB|IsCurrent=T|")});
+  return sl::str(sl::library({sl::component("PART", data)}));
+}
+
+TEST(IntLib, ReadsEveryEmbeddedLibrary) {
   const Bytes file = intlib_file(
       {cfb_stream("0", compressed(pcblib({"R0603", "C0603"}, 2))),
        // A few bytes before the zlib header are stepped over.
        cfb_stream("1", std::string("\x01\x00\x00\x00", 4) + compressed(pcblib({"SOT23"}, 3)))},
-      {cfb_stream("0", compressed("not read yet"))});
+      {cfb_stream("0", compressed(schlib("SOT23"))), cfb_stream("1", compressed("no library"))});
   pinmorph::Result<Library> lib = intlib::read_intlib_library(file);
   ASSERT_TRUE(lib.ok()) << lib.error().alternate();
   EXPECT_EQ(lib->format, "Altium IntLib");
@@ -73,8 +84,15 @@ TEST(IntLib, ReadsEveryEmbeddedPcbLibrary) {
   EXPECT_EQ(lib->footprints[2].pads.size(), 3u);
   EXPECT_EQ(lib->source_items.at("pad"), 7u);
   EXPECT_EQ(lib->source_items.at("footprint"), 3u);
+  // The symbol's footprint is the one of the same file.
+  ASSERT_EQ(lib->symbols.size(), 1u);
+  EXPECT_EQ(lib->symbols[0].source_name, "PART");
+  EXPECT_EQ(lib->symbols[0].pins.size(), 1u);
+  EXPECT_EQ(lib->symbols[0].footprint.name, "SOT23");
+  EXPECT_TRUE(lib->symbols[0].footprint.internal);
   ASSERT_EQ(lib->notes.size(), 1u) << notes_of(*lib);
-  EXPECT_EQ(lib->notes[0].item, "schematic library /SchLib/0");
+  EXPECT_EQ(lib->notes[0].item, "schematic library /SchLib/1");
+  EXPECT_EQ(lib->notes[0].reason, "not an OLE2 compound document (bad magic): left out");
 }
 
 TEST(IntLib, DamagedStreamsAreLeftOutAndTheRestConverts) {

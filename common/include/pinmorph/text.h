@@ -13,6 +13,15 @@ namespace pinmorph {
 std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes);
 std::string decode_utf8_lossy(std::string_view bytes);
 
+// Decodes bytes in the Windows-1252 code page (the "ANSI" code page of
+// Western Windows systems). The five bytes it leaves undefined (0x81, 0x8D,
+// 0x8F, 0x90, 0x9D) become U+FFFD.
+std::string decode_windows1252(std::string_view bytes);
+
+// Decodes UTF-16LE code units. Unpaired surrogates become U+FFFD; a final
+// odd byte is ignored.
+std::string decode_utf16le_lossy(std::span<const std::uint8_t> bytes);
+
 // True when the bytes are valid UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 

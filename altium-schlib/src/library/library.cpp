@@ -1,0 +1,128 @@
+// A schematic library: the font table of its FileHeader stream, and one
+// storage per component holding a Data stream (and, in newer files, PinFrac
+// and PinWideText streams).
+#include <algorithm>
+#include <set>
+
+#include "altium_schlib_library.h"
+#include "component.h"
+#include "pinmorph/altium_container.h"
+#include "pinmorph/bytes.h"
+#include "pinmorph/cfb.h"
+#include "records.h"
+
+namespace altium_schlib {
+
+namespace {
+
+namespace parts = pinmorph::parts;
+namespace cfb = pinmorph::cfb;
+using namespace detail;
+
+bool has_child(const cfb::File& file, std::uint32_t storage, std::string_view name) {
+  for (std::uint32_t id : file.entries[storage].children)
+    if (file.entries[id].name == name) return true;
+  return false;
+}
+
+// The stream `name` of the storage, absent when the storage has none; an
+// error when it has one that does not read.
+pinmorph::Result<std::optional<std::string>> child_stream(const cfb::File& file,
+                                                          std::uint32_t storage,
+                                                          std::string_view name) {
+  if (!has_child(file, storage, name)) return std::optional<std::string>();
+  pinmorph::Result<cfb::Stream> stream = cfb::open_child_stream(file, storage, name);
+  if (!stream) return std::move(stream).error();
+  pinmorph::Result<std::string> data = cfb::read_stream(file, *stream);
+  if (!data) return std::move(data).error();
+  return std::optional<std::string>(std::move(*data));
+}
+
+// The FileHeader's first record: fonts and the list of components.
+Properties header_properties(const std::string& stream) {
+  RecordStream records = split_records(pinmorph::byte_span(stream));
+  if (records.records.empty()) return {};
+  const Record& first = records.records.front();
+  return parse_properties(
+      std::string_view(reinterpret_cast<const char*>(first.body.data()), first.body.size()));
+}
+
+void read_pin_extras(const cfb::File& file, std::uint32_t storage, PinExtras& extras) {
+  for (std::string_view name : {"PinFrac", "PinWideText"}) {
+    pinmorph::Result<std::optional<std::string>> data = child_stream(file, storage, name);
+    if (!data) {
+      extras.problems.push_back(std::string(name) + ": " + data.error().alternate());
+      continue;
+    }
+    if (!*data) continue;
+    if (name == "PinFrac")
+      read_pin_fractions(pinmorph::byte_span(**data), extras);
+    else
+      read_pin_wide_texts(pinmorph::byte_span(**data), extras);
+  }
+}
+
+// Components the header lists that no storage holds.
+void check_listing(parts::Library& lib, const Properties& header,
+                   const std::set<std::string>& seen) {
+  Fields f{header, {}};
+  const std::int64_t n = std::clamp<std::int64_t>(
+      integer(f, "COMPCOUNT"), 0, static_cast<std::int64_t>(header.items.size()));
+  for (std::int64_t i = 0; i < n; ++i) {
+    const std::string name = text_value(header, "LIBREF" + std::to_string(i));
+    if (!name.empty() && !seen.count(name))
+      lib.notes.push_back({"component " + name,
+                           "the library's header lists it, but no storage holds it", false});
+  }
+}
+
+}  // namespace
+
+pinmorph::Result<parts::Library> read_schlib_library(std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint8_t> padded;
+  pinmorph::Result<cfb::File> file = pinmorph::open_altium_container(bytes, padded);
+  if (!file) return std::move(file).error();
+  parts::Library lib;
+  lib.format = "Altium SchLib";
+
+  Properties header;
+  std::vector<std::string> font_problems;
+  pinmorph::Result<std::optional<std::string>> file_header = child_stream(*file, 0, "FileHeader");
+  std::string header_bytes;
+  if (!file_header)
+    lib.notes.push_back({"FileHeader", "does not read (" + file_header.error().alternate() +
+                                           "); texts take the default font", true});
+  else if (!*file_header)
+    lib.notes.push_back({"FileHeader", "missing; texts take the default font", true});
+  else
+    header_bytes = std::move(**file_header);
+  header = header_properties(header_bytes);
+  const Fonts fonts = read_fonts(header, font_problems);
+  for (std::string& p : font_problems) lib.notes.push_back({"FileHeader", std::move(p), true});
+
+  std::set<std::string> seen;
+  for (const cfb::Entry& storage : pinmorph::altium_part_storages(*file)) {
+    seen.insert(storage.name);
+    pinmorph::Result<std::optional<std::string>> data = child_stream(*file, storage.id, "Data");
+    if (!data || !*data) {
+      lib.failures.push_back({"symbol", storage.name,
+                              data ? std::string("its storage has no Data stream")
+                                   : "its Data stream does not read: " + data.error().alternate()});
+      continue;
+    }
+    ComponentStreams streams{storage.name, pinmorph::byte_span(**data), {}};
+    read_pin_extras(*file, storage.id, streams.extras);
+    pinmorph::Result<parts::Symbol> symbol = convert_component(streams, fonts);
+    if (!symbol) {
+      lib.failures.push_back({"symbol", storage.name, symbol.error().alternate()});
+      continue;
+    }
+    seen.insert(symbol->source_name);
+    for (const auto& [kind, n] : symbol->log.source_items) lib.source_items[kind] += n;
+    lib.symbols.push_back(std::move(*symbol));
+  }
+  check_listing(lib, header, seen);
+  return lib;
+}
+
+}  // namespace altium_schlib
