@@ -57,12 +57,21 @@ std::vector<std::uint8_t> pcblib_file(const std::vector<std::string_view>& parts
 }
 
 std::vector<std::uint8_t> schlib_file(const std::vector<std::string_view>& parts) {
-  std::vector<CfbNode> root{cfb_stream(
-      "FileHeader",
-      header_record("|HEADER=Protel for Windows - Schematic Library Editor Binary File Version "
-                    "5.0|Weight=1|MinorVersion=2|CompCount=1|LibRef0=P0"))};
-  for (std::size_t i = 0; i < parts.size(); ++i)
-    root.push_back(cfb_storage("P" + std::to_string(i), {cfb_stream("Data", std::string(parts[i]))}));
+  auto part = [&](std::size_t i) {
+    return i < parts.size() ? std::string(parts[i]) : std::string();
+  };
+  std::vector<CfbNode> p0{cfb_stream("Data", part(0))};
+  if (!part(1).empty()) p0.push_back(cfb_stream("PinFrac", part(1)));
+  if (!part(2).empty()) p0.push_back(cfb_stream("PinWideText", part(2)));
+  const std::string header =
+      part(3).empty()
+          ? header_record("|HEADER=Protel for Windows - Schematic Library Editor Binary File "
+                          "Version 5.0|Weight=1|MinorVersion=2|FontIdCount=1|Size1=10|"
+                          "FontName1=Times New Roman|CompCount=1|LibRef0=P0")
+          : part(3);
+  std::vector<CfbNode> root{cfb_stream("FileHeader", header), cfb_storage("P0", std::move(p0))};
+  for (std::size_t i = 4; i < parts.size(); ++i)
+    root.push_back(cfb_storage("P" + std::to_string(i), {cfb_stream("Data", part(i))}));
   return testsupport::build_cfb(cfb_storage("Root Entry", std::move(root))).bytes;
 }
 

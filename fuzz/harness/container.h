@@ -25,8 +25,11 @@ std::vector<std::string_view> split_parts(std::span<const std::uint8_t> input);
 // the Data stream of one more footprint.
 std::vector<std::uint8_t> pcblib_file(const std::vector<std::string_view>& parts);
 
-// A schematic library: each part the Data stream of one component storage,
-// with a schematic library FileHeader.
+// A schematic library: parts[0] is the Data stream of component storage
+// "P0", parts[1] its PinFrac and parts[2] its PinWideText stream (left out
+// when empty), parts[3] the FileHeader stream (a plain schematic library
+// header when empty), and every further part the Data stream of one more
+// component.
 std::vector<std::uint8_t> schlib_file(const std::vector<std::string_view>& parts);
 
 // The stream content of a complete compound file as an integrated library

@@ -55,23 +55,29 @@ void add_streams(const std::string& name, const std::string& bytes, bool schemat
   std::vector<std::uint8_t> padded;
   pinmorph::Result<cfb::File> file = pinmorph::open_altium_container(pinmorph::byte_span(bytes), padded);
   if (!file) return;
-  std::string models;
+  std::string models, header;
   if (pinmorph::Result<cfb::Stream> s = cfb::open_stream(*file, "/Library/Models/Data"))
     if (pinmorph::Result<std::string> data = cfb::read_stream(*file, *s)) models = std::move(*data);
+  if (pinmorph::Result<cfb::Stream> s = cfb::open_stream(*file, "/FileHeader"))
+    if (pinmorph::Result<std::string> data = cfb::read_stream(*file, *s)) header = std::move(*data);
   std::size_t n = 0;
   for (const cfb::Entry& part : pinmorph::altium_part_storages(*file)) {
     if (n == kMaxStreamsPerFile) break;
     const std::string seed = name + "-" + std::to_string(n++);
-    const std::string data = stream_or_empty(*file, part.id, "Data");
-    if (schematic) {
-      seeds.schlib_streams.push_back({seed, data});
-      continue;
-    }
-    std::string joined = data;
-    for (const std::string& more : {stream_or_empty(*file, part.id, "Parameters"),
-                                    stream_or_empty(*file, part.id, "WideStrings"), models})
-      joined += std::string(fuzz::kPartSeparator) + more;
-    seeds.pcblib_streams.push_back({seed, joined});
+    // The streams in the order harness/container.h gives them.
+    const std::vector<std::string> streams =
+        schematic ? std::vector<std::string>{stream_or_empty(*file, part.id, "Data"),
+                                             stream_or_empty(*file, part.id, "PinFrac"),
+                                             stream_or_empty(*file, part.id, "PinWideText"),
+                                             n == 1 ? header : std::string()}
+                  : std::vector<std::string>{stream_or_empty(*file, part.id, "Data"),
+                                             stream_or_empty(*file, part.id, "Parameters"),
+                                             stream_or_empty(*file, part.id, "WideStrings"),
+                                             models};
+    std::string joined = streams.front();
+    for (std::size_t i = 1; i < streams.size(); ++i)
+      joined += std::string(fuzz::kPartSeparator) + streams[i];
+    (schematic ? seeds.schlib_streams : seeds.pcblib_streams).push_back({seed, joined});
   }
 }
 
@@ -113,7 +119,8 @@ void add_fixtures(const fs::path& repo, Seeds& seeds) {
   }
   for (const Named& s : fuzz_seeds::schlib_stream_fixtures()) {
     seeds.schlib_streams.push_back(s);
-    const std::vector<std::uint8_t> file = fuzz::schlib_file({s.second});
+    const std::vector<std::uint8_t> file =
+        fuzz::schlib_file(fuzz::split_parts(pinmorph::byte_span(s.second)));
     seeds.schlib.push_back({s.first, as_string(file)});
     seeds.intlib.push_back({s.first, as_string(fuzz::intlib_file({fuzz::compressed(file)}, {}))});
   }

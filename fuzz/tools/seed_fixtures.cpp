@@ -4,6 +4,7 @@
 #include "pcblib/data_stream.h"
 #include "pcblib_library/records.h"
 #include "schlib/records.h"
+#include "schlib_library/fixtures.h"
 
 namespace fuzz_seeds {
 
@@ -80,6 +81,7 @@ std::vector<Named> pcblib_stream_fixtures() {
 }
 
 std::vector<Named> schlib_stream_fixtures() {
+  namespace sl = schlib_library_test;
   const st::Bytes component = st::concat({
       st::text_record("|RECORD=1|LibReference=RES|ComponentDescription=Resistor|PartCount=2|"
                       "DisplayModeCount=1|CurrentPartId=1"),
@@ -91,11 +93,39 @@ std::vector<Named> schlib_stream_fixtures() {
       st::text_record("|RECORD=34|OwnerPartId=-1|Text=R?|Name=Designator|Location.X=0"),
       st::text_record("|RECORD=45|OwnerPartId=-1|ModelName=R0603|ModelType=PCBLIB|IsCurrent=T"),
   });
-  return {{"resistor", std::string(component.begin(), component.end())},
-          {"one-pin", [] {
-             const st::Bytes b = st::pin_record(1, 20, 0, 0, "", "1");
-             return std::string(b.begin(), b.end());
-           }()}};
+  // A record of most kinds, with per-pin side streams.
+  const sl::Bytes rich = sl::concat({
+      sl::text("|RECORD=1|LibReference=RICH|PartCount=3|DisplayModeCount=2|"),
+      sl::binary_pin({.name = "R\\S\\T\\", .designator = "1"}),
+      sl::binary_pin({.owner_part = 2, .outer_edge = 1, .length = 20, .x = -10, .name = "B",
+                      .designator = "2"}),
+      sl::text("|RECORD=2|OwnerPartId=1|Location.X=10|PinLength=10|Name=T|Designator=3"),
+      sl::text("|RECORD=41|OwnerIndex=1|Name=HiddenNetName|Text=GND"),
+      sl::text("|RECORD=14|OwnerPartId=1|Corner.X=20|Corner.Y=20|IsSolid=T|AreaColor=11599871"),
+      sl::text("|RECORD=6|OwnerPartId=1|LocationCount=3|X1=1|X2=2|Y3=3"),
+      sl::text("|RECORD=12|OwnerPartId=2|Radius=5|StartAngle=10|EndAngle=100"),
+      sl::text("|RECORD=5|OwnerPartId=1|LocationCount=4|X2=1|X3=2|X4=3"),
+      sl::text("|RECORD=9|OwnerPartId=1|Radius=3|EndAngle=90|IsSolid=T"),
+      sl::text("|RECORD=8|OwnerPartId=1|Location.X=1|Corner.X=9|Corner.Y=9|CornerXRadius=2"),
+      sl::text("|RECORD=11|OwnerPartId=1|Location.X=5|Radius=4|SecondaryRadius=2|EndAngle=180"),
+      sl::text("|RECORD=7|OwnerPartId=1|LocationCount=3|X1=0|X2=5|Y3=5|IsSolid=T"),
+      sl::text("|RECORD=4|OwnerPartId=1|Text=label|Orientation=1|FontID=1"),
+      sl::text("|RECORD=28|OwnerPartId=1|Location.X=0|Corner.X=30|Corner.Y=10|Text=a note"),
+      sl::text("|RECORD=34|Text=U?|Name=Designator"),
+      sl::text("|RECORD=41|Name=Comment|Text==Value"),
+      sl::text("|RECORD=41|Name=Value|Text=10k"),
+      sl::text("|RECORD=44"),
+      sl::text("|RECORD=45|OwnerIndex=14|ModelName=SO8|ModelType=PCBLIB|IsCurrent=T"),
+      sl::text("|RECORD=46|OwnerIndex=15"),
+      sl::text("|RECORD=47|OwnerIndex=16|DesIntf=1|DesImpCount=1|DesImp0=8"),
+  });
+  const sl::Bytes frac = sl::pin_stream(
+      "PinFrac", {{"0", sl::fraction_payload(1, 2, 3)}, {"1", sl::fraction_payload(50000, 0, 0)}});
+  const sl::Bytes wide = sl::pin_stream(
+      "PinWideText", {{"1", sl::wide_text_payload("|DESC=x|NAME=", {0xA9, 0x03, 'z', 0})}});
+  return {{"resistor", str(component)},
+          {"one-pin", str(st::pin_record(1, 20, 0, 0, "", "1"))},
+          {"rich", joined({sl::str(rich), sl::str(frac), sl::str(wide)})}};
 }
 
 std::vector<Named> eagle_fixtures() {

@@ -1,0 +1,21 @@
+// `convert-library` on a schematic library: the whole library read into the
+// part model, then names, writers, report and previews (harness/library.h).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "altium_schlib_library.h"
+#include "heap.h"
+#include "library.h"
+
+namespace fuzz {
+
+inline constexpr HeapBound kSchlibLibraryBound{.per_byte = 64, .constant = 4u << 20};
+
+inline void schlib_library(std::span<const std::uint8_t> file) {
+  pinmorph::Result<pinmorph::parts::Library> lib = altium_schlib::read_schlib_library(file);
+  if (lib) convert_library(*lib, "part");
+}
+
+}  // namespace fuzz
