@@ -132,6 +132,44 @@ TEST(Hostile, AbsurdCountsAreRefusedWithoutAllocating) {
   EXPECT_EQ(fp->log.notes.at(0).reason, "outline is truncated or has fewer than 3 vertices");
 }
 
+// A record of 5 bytes (a track whose block is empty) gives a note of
+// hundreds of bytes in the model and the report: a footprint lists 8 notes
+// and one more per 64 bytes of its records, and counts the rest in one
+// closing note. Real records (a pad takes 171 bytes and more) stay listed.
+TEST(Hostile, NotesOfTinyRecordsAreCountedPastTheAllowance) {
+  const Bytes empty_track = {4, 0, 0, 0, 0};
+  PadSpec odd_shape;
+  odd_shape.shape = 7;  // unknown: made a rectangle, with a note
+  struct Case {
+    std::string what;
+    std::vector<Bytes> records;
+    std::size_t listed;
+    std::string closing;  // the last note's item; "" when none is added
+  };
+  const std::vector<Case> cases{
+      {"1000 empty tracks", std::vector<Bytes>(1000, empty_track), 8 + 5000 / 64,
+       "914 more items (914 left out, 0 approximated)"},
+      {"8 empty tracks", std::vector<Bytes>(8, empty_track), 8, ""},
+      {"300 pads of an unknown shape", std::vector<Bytes>(300, pad(odd_shape)), 300, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pinmorph::Result<Footprint> fp = read(pcblib_test::data_stream("FLOOD", c.records));
+    ASSERT_TRUE(fp.ok());
+    const auto& notes = fp->log.notes;
+    ASSERT_EQ(notes.size(), c.listed + (c.closing.empty() ? 0 : 1));
+    if (c.closing.empty()) {
+      EXPECT_EQ(notes.back().reason.find("not listed one by one"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(notes.back().item, c.closing);
+    EXPECT_EQ(notes.back().reason,
+              "not listed one by one: a footprint lists at most 8 notes and one more per 64 "
+              "bytes of its records");
+    EXPECT_FALSE(notes.back().approximated);
+  }
+}
+
 TEST(Hostile, TruncatedLibrariesFailOrConvertWhatIsLeft) {
   const Bytes stream = every_kind();
   std::vector<testsupport::CfbNode> parts;
