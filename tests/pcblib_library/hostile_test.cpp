@@ -10,6 +10,7 @@
 #include "../../altium-pcblib/src/library/footprint.h"
 #include "altium_pcblib_library.h"
 #include "pinmorph/bytes.h"
+#include "read_footprint.h"
 #include "records.h"
 #include "support/cfb_writer.h"
 
@@ -168,6 +169,31 @@ TEST(Hostile, NotesOfTinyRecordsAreCountedPastTheAllowance) {
               "bytes of its records");
     EXPECT_FALSE(notes.back().approximated);
   }
+}
+
+// Texts shared by reference are not copied without end: one WideStrings
+// entry named by many text records goes to as many of them as the stream's
+// size pays for (the others keep their 8-bit text, with a note), and a
+// model name named by many bodies is cut at 255 bytes in their notes.
+TEST(Hostile, SharedTextsAreNotRepeatedBeyondTheirSource) {
+  std::string wide = "|ENCODEDTEXT0=66";
+  for (int i = 1; i < 1000; ++i) wide += ",65";  // "B" and 999 "A", in 2997 bytes
+  std::vector<Bytes> texts;
+  for (int i = 0; i < 5; ++i)
+    texts.push_back(text({.text = "t" + std::to_string(i), .x = i * kMm, .wide_index = 0}));
+  const Footprint fp = pcblib_library_test::read(texts, "", wide);
+  ASSERT_EQ(fp.texts.size(), 5u);
+  const std::string long_text = "B" + std::string(999, 'A');
+  for (std::size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(fp.texts[i].text, i < 3 ? long_text : "t" + std::to_string(i)) << i;
+  EXPECT_TRUE(has_note(fp, "text \"t4\" at (4, 0)", "its Unicode form is left out")) << notes_of(fp);
+
+  const ModelNames models{{"{M}", std::string(300, 'm') + ".step"}};
+  const Footprint bodies = pcblib_library_test::read(
+      {body(69, "MODELID={M}"), body(69, "MODELID={M}")}, "", "", models);
+  ASSERT_EQ(bodies.log.notes.size(), 2u);
+  for (const auto& note : bodies.log.notes)
+    EXPECT_EQ(note.item, "3d body \"" + std::string(255, 'm') + "...\"");
 }
 
 TEST(Hostile, TruncatedLibrariesFailOrConvertWhatIsLeft) {

@@ -149,7 +149,8 @@ pinmorph::Result<pinmorph::parts::Footprint> read_footprint(const FootprintStrea
   fp.value.value = fp.source_name;
 
   FootprintContext ctx{.fp = fp, .wide_texts = wide, .model_names = model_names,
-                       .left_out_by_layer = {}, .via_pads = {}};
+                       .left_out_by_layer = {}, .via_pads = {},
+                       .wide_text_budget = streams.wide_strings.size()};
   std::size_t pos = head->records_at;
   while (pos < streams.data.size()) {
     const std::optional<Record> rec = next_record(streams.data, pos, error);

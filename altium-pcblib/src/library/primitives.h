@@ -39,6 +39,10 @@ struct FootprintContext {
   // allowance (read_footprint raises it as records are read) are only
   // counted, and one closing note tells how many there were.
   std::size_t note_allowance = 0;
+  // Bytes of WideStrings texts the text records may still take: the size of
+  // the stream, as each record has an entry of its own there, so that one
+  // long entry named by many records is not copied into each.
+  std::size_t wide_text_budget = 0;
   std::size_t unlisted_left_out = 0;
   std::size_t unlisted_approximated = 0;
 
