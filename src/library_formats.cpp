@@ -4,6 +4,7 @@
 
 #include "altium_pcblib_library.h"
 #include "altium_schlib_library.h"
+#include "eagle/library/eagle_library.h"
 #include "intlib.h"
 #include "pinmorph/altium_container.h"
 #include "pinmorph/cfb.h"
@@ -61,9 +62,10 @@ pinmorph::Result<pinmorph::parts::Library> read(Kind kind, std::span<const std::
     case Kind::IntLib:
       return intlib::read_intlib_library(bytes);
     case Kind::Eagle:
-      break;
+      return eagle::read_eagle_library(
+          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
-  return Error("reading this kind of library is not built in");
+  return Error("unknown kind of library");
 }
 
 }  // namespace library_formats

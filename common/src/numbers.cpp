@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 namespace pinmorph {
@@ -41,6 +42,32 @@ bool is_decimal(std::string_view text) {
   return i == text.size();
 }
 
+// The value of a decimal without exponent when it is exact to compute in
+// doubles (Clinger's fast path): at most 15 significant digits make an
+// exactly representable integer, and dividing it by an exact power of ten
+// (up to 1e22) rounds correctly, as strtod would. Nothing otherwise.
+std::optional<double> simple_decimal(std::string_view text) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::uint64_t mantissa = 0;
+  std::size_t significant = 0, scale = 0;
+  bool point = false;
+  for (char c : text) {
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    if (!is_digit(c)) return std::nullopt;
+    if (point) ++scale;
+    if (mantissa == 0 && c == '0') continue;  // leading zeros are not significant
+    if (++significant > 15) return std::nullopt;
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (scale >= std::size(kPowersOfTen)) return std::nullopt;
+  return static_cast<double>(mantissa) / kPowersOfTen[scale];
+}
+
 std::string non_finite(double value) {
   if (std::isnan(value)) return "NaN";
   return value < 0 ? "-inf" : "inf";
@@ -60,6 +87,7 @@ std::optional<double> parse_float(std::string_view text) {
                     : std::numeric_limits<double>::infinity();
   if (equals_ignoring_case(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
   if (!is_decimal(body)) return std::nullopt;
+  if (std::optional<double> simple = simple_decimal(body)) return negative ? -*simple : *simple;
   // The grammar is checked; strtod (C locale) does the correctly rounded
   // conversion and yields infinity or zero outside the double range.
   std::string copy(body);

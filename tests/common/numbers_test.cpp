@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace pinmorph {
 namespace {
@@ -87,6 +90,28 @@ TEST(ParseFloat, AcceptsTheDecimalGrammar) {
     auto v = parse_float(nan);
     ASSERT_TRUE(v.has_value());
     EXPECT_TRUE(std::isnan(*v));
+  }
+}
+
+// Short decimals take an exact shortcut; it must agree with the correctly
+// rounded conversion bit for bit, also at the edges of the shortcut.
+TEST(ParseFloat, ShortDecimalsMatchCorrectRounding) {
+  std::vector<std::string> texts = {"0.1", "0.3", "1.27", "-0.635", "359.9", "0.000000000000000000001",
+                                    "123456789012345", "1234567890123456", "9007199254740993",
+                                    "0.1234567890123456789", "1000000000000000000000000",
+                                    "3.14159265358979", "2.718281828459045", "0.00"};
+  std::uint64_t state = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    std::string digits = std::to_string(state >> (state % 40));
+    const std::size_t point = (state >> 50) % (digits.size() + 1);
+    texts.push_back(digits.substr(0, point) + "." + digits.substr(point) + "0");
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    auto v = parse_float(text);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(*v, std::strtod(text.c_str(), nullptr));
   }
 }
 

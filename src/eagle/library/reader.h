@@ -1,0 +1,84 @@
+// The steps of reading a library, shared by its files: packages become
+// footprints; symbols are read once into drafts; device sets combine
+// drafts, connects and technologies into symbols.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <pugixml.hpp>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "eagle/library/conventions.h"
+#include "eagle/library/layers.h"
+#include "eagle/library/texts.h"
+#include "pinmorph/parts/model.h"
+
+namespace eagle::library {
+
+// --- Packages ----------------------------------------------------------------
+
+// The layer numbers the elements of all packages draw on.
+std::set<int> package_layers(pugi::xml_node packages);
+
+pinmorph::parts::Footprint convert_package(pugi::xml_node package, const LayerMap& layers,
+                                           VerticalText vertical);
+
+// --- Symbols -----------------------------------------------------------------
+
+struct DraftPin {
+  std::string eagle_name;    // unique within the symbol, "GND@2"
+  pinmorph::parts::Pin pin;  // name as shown, no number yet
+  bool shows_name = true;
+  bool shows_number = true;
+  bool supply = false;  // direction "sup": the pin of a supply symbol
+};
+
+// A text EAGLE fills in (">NAME", ">VALUE", ">ATTRIBUTE"...).
+struct Placeholder {
+  std::string name;  // upper case, without ">"
+  ReadText text;
+  std::string item;
+};
+
+// An EAGLE symbol, read once and used by every gate that shows it.
+struct SymbolDraft {
+  std::string name;
+  std::vector<DraftPin> pins;
+  std::vector<pinmorph::parts::Graphic> graphics;
+  std::vector<pinmorph::parts::Text> texts;
+  std::vector<Placeholder> placeholders;
+  std::map<std::string, std::size_t> pin_index;  // by EAGLE name, the first of equal names
+  std::vector<pinmorph::parts::Note> notes;      // items named within the symbol
+  std::map<std::string, std::size_t> source_items;
+  std::size_t weight = 0;  // a measure of the model size one use of it makes
+};
+
+SymbolDraft read_symbol(pugi::xml_node symbol, VerticalText vertical);
+
+// --- Device sets -------------------------------------------------------------
+
+// What device sets refer to by name; the first of equal names wins.
+struct LibraryIndex {
+  std::map<std::string, const SymbolDraft*> symbols;
+  std::map<std::string, const SymbolDraft*> symbols_by_lower_name;
+  std::map<std::string, const pinmorph::parts::Footprint*> packages;
+  std::map<std::string, const pinmorph::parts::Footprint*> packages_by_lower_name;
+  std::map<const pinmorph::parts::Footprint*, std::set<std::string>> pad_numbers;
+};
+
+// How much model the device sets may still produce, in units of
+// SymbolDraft::weight: one symbol per device and technology repeats its
+// gates' drawings, so a small file could otherwise ask for a huge model.
+struct ExpansionBudget {
+  std::size_t left = 0;
+};
+
+// Adds the symbols of one device set to `lib` (or its failures); a device
+// set without gates or devices is only a library note.
+void convert_deviceset(pugi::xml_node deviceset, const LibraryIndex& index, ExpansionBudget& budget,
+                       pinmorph::parts::Library& lib, NoteLog& library_notes);
+
+}  // namespace eagle::library

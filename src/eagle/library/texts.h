@@ -1,0 +1,26 @@
+// EAGLE's <text> element, shared by packages and symbols.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "eagle/library/attributes.h"
+#include "eagle/library/conventions.h"
+#include "pinmorph/parts/model.h"
+
+namespace eagle::library {
+
+struct ReadText {
+  std::string raw;             // the text as written, valid UTF-8
+  pinmorph::parts::Text text;  // as shown: overbars, anchor, style (layer left to the caller)
+};
+
+// Nothing when the position or size cannot be read (noted).
+std::optional<ReadText> read_text(const Element& e, TextPlace place, VerticalText vertical);
+
+// The name of a placeholder text that EAGLE fills in (">NAME" gives
+// "NAME", ">value" "VALUE"); empty for an ordinary text.
+std::string placeholder_name(std::string_view raw);
+
+}  // namespace eagle::library

@@ -1,0 +1,348 @@
+// Device sets into symbols: naming, units, pin numbers, fields, failures.
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "pinmorph/parts/names.h"
+
+namespace {
+
+using namespace pinmorph::parts;
+using fixture::eagle_library;
+using fixture::find_note;
+using fixture::read;
+
+const char* kPackages = R"(
+<package name="DIL14"><pad name="1" x="0" y="0" drill="0.8"/><pad name="2" x="0" y="2.54" drill="0.8"/>
+<pad name="7" x="0" y="5" drill="0.8"/><pad name="14" x="0" y="8" drill="0.8"/></package>
+<package name="SO14"><smd name="1" x="0" y="0" dx="1" dy="1" layer="1"/><smd name="2" x="0" y="1" dx="1" dy="1" layer="1"/>
+<smd name="7" x="0" y="2" dx="1" dy="1" layer="1"/><smd name="14" x="0" y="3" dx="1" dy="1" layer="1"/></package>
+)";
+
+const char* kSymbols = R"(
+<symbol name="NAND">
+<wire x1="0" y1="0" x2="5" y2="0" width="0.25" layer="94"/>
+<pin name="A" x="-5" y="0" length="short" direction="in"/>
+<pin name="Y" x="10" y="0" length="middle" direction="out" function="dot" rot="R180"/>
+<text x="0" y="3" size="1.778" layer="95">&gt;NAME</text>
+<text x="0" y="-3" size="1.778" layer="96">&gt;VALUE</text>
+</symbol>
+<symbol name="PWR">
+<pin name="VCC" x="0" y="5" length="point" direction="pwr" rot="R270"/>
+<pin name="GND" x="0" y="-5" length="long" direction="pwr" rot="R90" visible="pad"/>
+<text x="2" y="0" size="1.778" layer="95">&gt;NAME</text>
+</symbol>
+)";
+
+const char* kGate = R"(
+<deviceset name="74*00?" prefix="IC">
+<description>&lt;b&gt;Quad NAND&lt;/b&gt;</description>
+<gates>
+<gate name="A" symbol="NAND" x="0" y="0" swaplevel="1"/>
+<gate name="B" symbol="NAND" x="0" y="10" swaplevel="1"/>
+<gate name="P" symbol="PWR" x="20" y="0" addlevel="request"/>
+</gates>
+<devices>
+<device name="N" package="DIL14">
+<connects>
+<connect gate="A" pin="A" pad="1"/><connect gate="A" pin="Y" pad="2"/>
+<connect gate="B" pin="A" pad="7"/>
+<connect gate="P" pin="VCC" pad="14"/><connect gate="P" pin="GND" pad="7 14" route="any"/>
+</connects>
+<technologies>
+<technology name="LS"><attribute name="MPN" value="SN74LS00N"/><attribute name="VALUE" value="74LS00"/></technology>
+<technology name="HC"><attribute name="MPN" value="SN74HC00N" constant="no"/></technology>
+</technologies>
+</device>
+<device name="D" package="SO14">
+<connects><connect gate="A" pin="A" pad="1"/><connect gate="Q" pin="A" pad="2"/><connect gate="A" pin="Z" pad="2"/>
+<connect gate="B" pin="A" pad="99"/></connects>
+<technologies><technology name="LS"/></technologies>
+</device>
+</devices>
+</deviceset>
+)";
+
+TEST(Devices, OneSymbolPerDeviceAndTechnology) {
+  Library lib = read(eagle_library(kPackages, kSymbols, kGate));
+  ASSERT_EQ(lib.symbols.size(), 3u);
+  EXPECT_TRUE(lib.failures.empty());
+  const Symbol& ls = lib.symbols[0];
+  EXPECT_EQ(ls.source_name, "74LS00N");
+  EXPECT_EQ(lib.symbols[1].source_name, "74HC00N");
+  EXPECT_EQ(lib.symbols[2].source_name, "74LS00D");
+  EXPECT_EQ(ls.description, "Quad NAND");
+  EXPECT_EQ(ls.reference.value, "IC");
+  // An attribute VALUE gives the value; other attributes are hidden fields.
+  EXPECT_EQ(ls.value.value, "74LS00");
+  EXPECT_EQ(lib.symbols[1].value.value, "74HC00N");
+  ASSERT_EQ(ls.fields.size(), 1u);
+  EXPECT_EQ(ls.fields[0].name, "MPN");
+  EXPECT_EQ(ls.fields[0].value, "SN74LS00N");
+  EXPECT_FALSE(ls.fields[0].visible);
+  EXPECT_EQ(lib.symbols[1].fields.at(0).value, "SN74HC00N");
+  EXPECT_EQ(ls.footprint.name, "DIL14");
+  EXPECT_TRUE(ls.footprint.internal);
+  EXPECT_EQ(lib.symbols[2].footprint.name, "SO14");
+
+  // Gates become units in gate order.
+  EXPECT_EQ(ls.unit_count, 3);
+  EXPECT_EQ(ls.unit_names, (std::vector<std::string>{"A", "B", "P"}));
+  EXPECT_TRUE(ls.units_interchangeable);  // gates A and B may swap
+  EXPECT_TRUE(find_note(ls.log.notes, "gate \"P\"", "addlevel=\"request\""));
+  EXPECT_EQ(ls.graphics.size(), 2u);
+  EXPECT_EQ(ls.graphics[1].unit, 2);
+
+  struct PinCase {
+    const char* name;
+    const char* number;
+    int unit;
+    PinType type;
+  } pins[] = {
+      {"A", "1", 1, PinType::Input},      {"Y", "2", 1, PinType::Output},
+      {"A", "7", 2, PinType::Input},      {"Y", "", 2, PinType::Output},
+      {"VCC", "14", 3, PinType::PowerIn}, {"GND", "7", 3, PinType::PowerIn},
+      {"GND", "14", 3, PinType::PowerIn},
+  };
+  ASSERT_EQ(ls.pins.size(), std::size(pins));
+  for (std::size_t i = 0; i < std::size(pins); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ls.pins[i].name, pins[i].name);
+    EXPECT_EQ(ls.pins[i].number, pins[i].number);
+    EXPECT_EQ(ls.pins[i].unit, pins[i].unit);
+    EXPECT_EQ(ls.pins[i].type, pins[i].type);
+  }
+  const Pin& y = ls.pins[1];
+  EXPECT_EQ(y.at, (Point{10, 0}));
+  EXPECT_EQ(y.angle, 180);
+  EXPECT_EQ(y.length, 5.08);
+  EXPECT_EQ(y.shape, PinShape::Inverted);
+  EXPECT_EQ(ls.pins[4].length, 0);
+  EXPECT_EQ(ls.pins[5].length, 7.62);
+  EXPECT_EQ(ls.pins[5].at, ls.pins[6].at);  // stacked
+  EXPECT_TRUE(
+      find_note(ls.log.notes, "gate \"B\" (symbol \"NAND\") pin \"Y\"", "connected to no pad"));
+  EXPECT_TRUE(find_note(ls.log.notes, "connect of gate \"P\" pin \"GND\"", "route=\"any\""));
+  EXPECT_TRUE(find_note(ls.log.notes, "connect of gate \"P\" pin \"GND\"",
+                        "pad \"7\" also connects to pin \"B.A\""));
+
+  const Symbol& so = lib.symbols[2];
+  EXPECT_TRUE(find_note(so.log.notes, "connect of gate \"Q\"", "no such gate"));
+  EXPECT_TRUE(find_note(so.log.notes, "connect of gate \"A\" pin \"Z\"", "has no such pin"));
+  EXPECT_TRUE(find_note(so.log.notes, "connect of gate \"B\" pin \"A\"",
+                        "pad \"99\" is not in package \"SO14\"; the pin keeps its number"));
+  EXPECT_EQ(so.pins[2].number, "99");
+
+  EXPECT_EQ(ls.log.source_items.at("gate"), 3u);
+  EXPECT_EQ(ls.log.source_items.at("pin"), 6u);
+  EXPECT_EQ(ls.log.source_items.at("connect"), 5u);
+  EXPECT_EQ(ls.log.source_items.at("technology"), 1u);
+  EXPECT_EQ(ls.log.source_items.at("attribute"), 2u);
+  EXPECT_EQ(lib.symbols[1].log.source_items.at("attribute"), 1u);
+  EXPECT_EQ(ls.log.source_items.at("wire"), 2u);
+  EXPECT_EQ(ls.log.source_items.at("text"), 5u);
+  EXPECT_EQ(lib.source_items.at("device"), 2u);
+}
+
+TEST(Devices, UnitsAreInterchangeableWhenEagleLetsGatesSwap) {
+  struct Case {
+    const char* gates;
+    bool interchangeable;
+  } cases[] = {
+      {R"(<gate name="A" symbol="NAND" x="0" y="0"/><gate name="B" symbol="NAND" x="0" y="0"/>)",
+       true},
+      {R"(<gate name="A" symbol="NAND" x="0" y="0"/><gate name="P" symbol="PWR" x="0" y="0"/>)",
+       false},
+      {R"(<gate name="A" symbol="NAND" x="0" y="0" swaplevel="1"/><gate name="B" symbol="NAND" x="0" y="0" swaplevel="2"/>)",
+       false},
+      {R"(<gate name="A" symbol="NAND" x="0" y="0" swaplevel="1"/><gate name="P" symbol="PWR" x="0" y="0"/>)"
+       R"(<gate name="B" symbol="NAND" x="0" y="0" swaplevel="1"/>)",
+       true},
+      {R"(<gate name="A" symbol="NAND" x="0" y="0"/>)", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gates);
+    Library lib =
+        read(eagle_library(kPackages, kSymbols,
+                           std::string("<deviceset name=\"X\"><gates>") + c.gates +
+                               "</gates><devices><device name=\"\"/></devices></deviceset>"));
+    ASSERT_EQ(lib.symbols.size(), 1u);
+    EXPECT_EQ(lib.symbols[0].units_interchangeable, c.interchangeable);
+  }
+}
+
+TEST(Devices, PlaceholdersPlaceFieldsOnce) {
+  Library lib = read(eagle_library(kPackages, kSymbols, kGate));
+  const Symbol& ls = lib.symbols.at(0);
+  EXPECT_TRUE(ls.reference.visible);
+  EXPECT_EQ(ls.reference.at, (Point{0, 3}));
+  EXPECT_EQ(ls.reference.style.size, 1.778);
+  EXPECT_TRUE(ls.value.visible);
+  EXPECT_EQ(ls.value.at, (Point{0, -3}));
+  // Gate B shows >NAME at the same place as gate A; gate P elsewhere.
+  EXPECT_FALSE(find_note(ls.log.notes, "gate \"B\"", "the field shows at the place"));
+  EXPECT_TRUE(find_note(ls.log.notes, "gate \"P\" (symbol \"PWR\") text \">NAME\"",
+                        "the field shows at the place the first gate gives it"));
+  EXPECT_TRUE(ls.texts.empty());
+}
+
+TEST(Devices, PinNamesAndNumbersShowAsMostPinsSay) {
+  Library lib = read(eagle_library(kPackages, kSymbols, kGate));
+  const Symbol& ls = lib.symbols.at(0);
+  // Five of six pins show both; GND shows only its pad number.
+  EXPECT_TRUE(ls.pin_names_visible);
+  EXPECT_TRUE(ls.pin_numbers_visible);
+  EXPECT_TRUE(find_note(ls.log.notes, "pin \"GND\"", "its name is hidden in EAGLE"));
+  EXPECT_FALSE(find_note(ls.log.notes, "pin \"GND\"", "pad number is"));
+}
+
+TEST(Devices, SupplySymbolsAndDevicesWithoutPackage) {
+  const char* symbols = R"(
+<symbol name="GND"><pin name="GND" x="0" y="0" visible="off" length="short" direction="sup" rot="R270"/>
+<text x="-2" y="-5" size="1.778" layer="96">&gt;VALUE</text></symbol>
+<symbol name="LOGO"><pin name="P@1" x="0" y="0" length="short"/><pin name="P@2" x="0" y="5" length="short" rot="R100"/>
+<text x="0" y="10" size="2" layer="94">&gt;GATE</text><text x="0" y="12" size="2" layer="94">&gt;MPN</text></symbol>
+)";
+  const char* devicesets = R"(
+<deviceset name="GND" prefix=""><gates><gate name="1" symbol="GND" x="0" y="0"/></gates>
+<devices><device name=""><technologies><technology name=""/></technologies></device></devices></deviceset>
+<deviceset name="LOGO"><gates><gate name="G$1" symbol="LOGO" x="0" y="0"/></gates>
+<devices><device name=""><connects><connect gate="G$1" pin="P@1" pad="1"/></connects>
+<technologies><technology name=""><attribute name="MPN" value="X1"/></technology></technologies></device></devices></deviceset>
+)";
+  Library lib = read(eagle_library("", symbols, devicesets));
+  ASSERT_EQ(lib.symbols.size(), 2u);
+  const Symbol& gnd = lib.symbols[0];
+  EXPECT_TRUE(gnd.power);
+  EXPECT_EQ(gnd.reference.value, "#PWR");
+  EXPECT_FALSE(gnd.reference.visible);
+  EXPECT_EQ(gnd.value.value, "GND");
+  EXPECT_TRUE(gnd.value.visible);
+  ASSERT_EQ(gnd.pins.size(), 1u);
+  EXPECT_EQ(gnd.pins[0].number, "GND");
+  EXPECT_EQ(gnd.pins[0].type, PinType::PowerIn);
+  EXPECT_FALSE(gnd.pin_names_visible);
+  EXPECT_FALSE(gnd.pin_numbers_visible);
+  EXPECT_TRUE(gnd.footprint.name.empty());
+
+  const Symbol& logo = lib.symbols[1];
+  EXPECT_FALSE(logo.power);
+  EXPECT_EQ(logo.reference.value, "U");  // EAGLE's own default for parts without a prefix
+  // Without a package the pins keep their EAGLE names as numbers; the
+  // "@" suffix only disappears from the shown name.
+  ASSERT_EQ(logo.pins.size(), 2u);
+  EXPECT_EQ(logo.pins[1].name, "P");
+  EXPECT_EQ(logo.pins[1].number, "P@2");
+  EXPECT_EQ(logo.pins[1].angle, 90);
+  EXPECT_TRUE(find_note(logo.log.notes, "pin \"P@2\"", "turned to the nearest"));
+  EXPECT_TRUE(logo.pin_names_visible);
+  EXPECT_FALSE(logo.pin_numbers_visible);
+  EXPECT_TRUE(find_note(logo.log.notes, "connects", "the device has no package"));
+  // >MPN shows the attribute; >GATE stays a text.
+  ASSERT_EQ(logo.fields.size(), 1u);
+  EXPECT_TRUE(logo.fields[0].visible);
+  EXPECT_EQ(logo.fields[0].at, (Point{0, 12}));
+  ASSERT_EQ(logo.texts.size(), 1u);
+  EXPECT_EQ(logo.texts[0].text.text, ">GATE");
+  EXPECT_TRUE(find_note(logo.log.notes, "text \">GATE\"", "kept as plain text"));
+}
+
+TEST(Devices, PackagesAndSymbolsAreFoundByNameThenByLetterCase) {
+  const char* devicesets = R"(
+<deviceset name="X" prefix="U"><gates><gate name="G" symbol="nand" x="0" y="0"/></gates><devices>
+<device name="-A" package="so14"><connects><connect gate="G" pin="A" pad="1"/></connects></device>
+<device name="-B" package="QFN99"><connects><connect gate="G" pin="A" pad="1"/></connects></device>
+</devices></deviceset>
+)";
+  Library lib = read(eagle_library(kPackages, kSymbols, devicesets));
+  ASSERT_EQ(lib.symbols.size(), 2u);
+  EXPECT_EQ(lib.symbols[0].source_name, "X-A");
+  EXPECT_EQ(lib.symbols[0].footprint.name, "SO14");
+  EXPECT_TRUE(lib.symbols[0].footprint.internal);
+  EXPECT_TRUE(find_note(lib.symbols[0].log.notes, "device \"-A\"", "found as \"SO14\""));
+  EXPECT_TRUE(
+      find_note(lib.symbols[0].log.notes, "gate \"G\"", "symbol \"nand\" found as \"NAND\""));
+  // A missing package keeps its name, without a library behind it.
+  EXPECT_EQ(lib.symbols[1].footprint.name, "QFN99");
+  EXPECT_FALSE(lib.symbols[1].footprint.internal);
+  EXPECT_EQ(lib.symbols[1].pins.at(0).number, "1");
+  EXPECT_TRUE(find_note(lib.symbols[1].log.notes, "device \"-B\"", "is not in the library"));
+  // Without technologies a device still makes its symbol.
+  EXPECT_EQ(lib.symbols[0].log.source_items.count("technology"), 0u);
+}
+
+// A device set without gates or devices holds nothing EAGLE could place:
+// a library note. One whose gates all miss their symbols is broken: its
+// parts are failures.
+TEST(Devices, EmptyAndBrokenDeviceSets) {
+  const char* devicesets = R"(
+<deviceset name="EMPTY"><gates></gates><devices><device name=""/></devices></deviceset>
+<deviceset name="LOST"><gates><gate name="G" symbol="NOWHERE" x="0" y="0"/></gates>
+<devices><device name="1"/><device name="2"/></devices></deviceset>
+<deviceset name="BARE"><gates><gate name="G" symbol="NAND" x="0" y="0"/></gates></deviceset>
+)";
+  Library lib = read(eagle_library(kPackages, kSymbols, devicesets));
+  EXPECT_TRUE(lib.symbols.empty());
+  ASSERT_EQ(lib.failures.size(), 2u);
+  EXPECT_EQ(lib.failures[0].source_name, "LOST1");
+  EXPECT_EQ(lib.failures[1].source_name, "LOST2");
+  EXPECT_EQ(lib.failures[1].reason, "no gate of the device set has a symbol in the library");
+  EXPECT_EQ(lib.failures[1].kind, "symbol");
+  EXPECT_TRUE(find_note(lib.notes, "device set \"EMPTY\"", "no gate: there is no symbol"));
+  EXPECT_TRUE(find_note(lib.notes, "device set \"BARE\"", "no device (package variant)"));
+  EXPECT_EQ(lib.source_items.at("deviceset"), 3u);
+}
+
+TEST(Library, PackageNamesThatClash) {
+  const char* packages = R"(
+<package name="A"><smd name="1" x="0" y="0" dx="1" dy="1" layer="1"/></package>
+<package name="A"><smd name="1" x="0" y="0" dx="1" dy="1" layer="1"/><smd name="2" x="1" y="0" dx="1" dy="1" layer="1"/></package>
+<package name="a"><smd name="1" x="0" y="0" dx="1" dy="1" layer="1"/></package>
+<package><smd name="1" x="0" y="0" dx="1" dy="1" layer="1"/></package>
+)";
+  const char* devicesets = R"(
+<deviceset name="D"><gates><gate name="G" symbol="NAND" x="0" y="0"/></gates><devices>
+<device name="" package="A"><connects><connect gate="G" pin="A" pad="1"/></connects></device>
+</devices></deviceset>
+)";
+  Library lib = read(eagle_library(packages, kSymbols, devicesets));
+  ASSERT_EQ(lib.footprints.size(), 3u);
+  ASSERT_EQ(lib.failures.size(), 1u);
+  EXPECT_EQ(lib.failures[0].kind, "footprint");
+  EXPECT_TRUE(find_note(lib.footprints[1].log.notes, "package", "devices use the first"));
+  EXPECT_TRUE(find_note(lib.notes, "package \"A\"", "two packages share this name"));
+  EXPECT_TRUE(find_note(lib.notes, "package \"a\"", "only in letter case"));
+  // Every footprint gets a file name of its own; the device keeps the first.
+  assign_names(lib, "lib");
+  EXPECT_EQ(lib.footprints[0].name, "A");
+  EXPECT_EQ(lib.footprints[1].name, "A_2");
+  EXPECT_EQ(lib.footprints[2].name, "a_3");
+  EXPECT_EQ(lib.symbols.at(0).footprint.name, "A");
+  EXPECT_EQ(lib.symbols.at(0).footprint.library, "lib");
+}
+
+// One symbol per device and technology repeats the symbols' drawings: a
+// small file naming a big symbol in many devices would ask for a model far
+// beyond its size. The devices past a budget become failures.
+TEST(Devices, RepetitionBeyondTheBudgetIsRefused) {
+  std::string symbol = "<symbol name=\"BIG\">";
+  for (int i = 0; i < 2000; ++i)
+    symbol += "<pin name=\"P" + std::to_string(i) + "\" x=\"0\" y=\"" + std::to_string(i) + "\"/>";
+  symbol += "</symbol>";
+  std::string devicesets =
+      "<deviceset name=\"D?\"><gates><gate name=\"G\" symbol=\"BIG\" x=\"0\" "
+      "y=\"0\"/></gates><devices>";
+  for (int i = 0; i < 400; ++i) devicesets += "<device name=\"" + std::to_string(i) + "\"/>";
+  devicesets += "</devices></deviceset>";
+  const std::string xml = eagle_library("", symbol, devicesets);
+  Library lib = read(xml);
+  EXPECT_EQ(lib.symbols.size() + lib.failures.size(), 400u);
+  EXPECT_GT(lib.symbols.size(), 50u);
+  ASSERT_FALSE(lib.failures.empty());
+  EXPECT_EQ(lib.failures.back().source_name, "D399");
+  EXPECT_NE(lib.failures.back().reason.find("far more memory"), std::string::npos);
+  std::size_t pins = 0;
+  for (const Symbol& s : lib.symbols) pins += s.pins.size();
+  EXPECT_LT(pins * 100, (std::size_t{16} << 20) + 16 * xml.size() + 4000000);
+}
+
+}  // namespace

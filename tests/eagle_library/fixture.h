@@ -1,0 +1,66 @@
+// Small EAGLE libraries for the tests, written as XML text, and helpers to
+// read them and find notes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "eagle/library/eagle_library.h"
+#include "pinmorph/parts/model.h"
+
+namespace fixture {
+
+// A library of the given <package>, <symbol>, <deviceset>, <layer> and
+// <setting> elements.
+inline std::string eagle_library(std::string_view packages, std::string_view symbols = "",
+                                 std::string_view devicesets = "", std::string_view layers = "",
+                                 std::string_view settings = "") {
+  std::string xml = R"(<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE eagle SYSTEM "eagle.dtd">
+<eagle version="9.6.2">
+<drawing>
+<settings>)";
+  xml += settings;
+  xml += "</settings>\n<layers>";
+  xml += layers;
+  xml += "</layers>\n<library>\n<packages>\n";
+  xml += packages;
+  xml += "</packages>\n<symbols>\n";
+  xml += symbols;
+  xml += "</symbols>\n<devicesets>\n";
+  xml += devicesets;
+  xml += "</devicesets>\n</library>\n</drawing>\n</eagle>\n";
+  return xml;
+}
+
+// A library holding one package with the given elements.
+inline std::string one_package(std::string_view elements, std::string_view name = "P") {
+  std::string p = "<package name=\"";
+  p += name;
+  p += "\">\n";
+  p += elements;
+  p += "</package>\n";
+  return eagle_library(p);
+}
+
+inline pinmorph::parts::Library read(const std::string& xml) {
+  pinmorph::Result<pinmorph::parts::Library> lib = eagle::read_eagle_library(xml);
+  if (!lib) {
+    ADD_FAILURE() << "read failed: " << lib.error().message();
+    return {};
+  }
+  return std::move(lib).value();
+}
+
+// The note whose item and reason hold the given pieces, or null.
+inline const pinmorph::parts::Note* find_note(const std::vector<pinmorph::parts::Note>& notes,
+                                              std::string_view item, std::string_view reason) {
+  for (const pinmorph::parts::Note& n : notes)
+    if (n.item.find(item) != std::string::npos && n.reason.find(reason) != std::string::npos)
+      return &n;
+  return nullptr;
+}
+
+}  // namespace fixture
