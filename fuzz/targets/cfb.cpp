@@ -7,21 +7,17 @@
 #include <vector>
 
 #include "checks.h"
-#include "heap.h"
+#include "bounds.h"
 #include "pinmorph/cfb.h"
 
 namespace {
 
 namespace cfb = pinmorph::cfb;
 
-// The tables take a few bytes per sector and per directory entry; the
-// padded copies of the Altium readers are not made here.
-constexpr fuzz::HeapBound kBound{.per_byte = 4, .constant = 64 << 10};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::HeapWatch watch(size, kBound);
+  fuzz::HeapWatch watch(size, fuzz::kCfbBound);
   pinmorph::Result<cfb::File> file = cfb::open({data, size});
   if (!file) return 0;
   cfb::root_children(*file);

@@ -3,18 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "bounds.h"
 #include "eagle/eagle.h"
-#include "heap.h"
 #include "pinmorph/text.h"
 
-namespace {
-
-constexpr fuzz::HeapBound kBound{.per_byte = 64, .constant = 4u << 20};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::HeapWatch watch(size, kBound);
+  fuzz::HeapWatch watch(size, fuzz::kEagleConvertBound);
   const std::string text = pinmorph::decode_utf8_lossy(std::span<const std::uint8_t>(data, size));
   pinmorph::Result<eagle::KicadTexts> texts = eagle::convert(text, "part");
   if (!texts) return 0;

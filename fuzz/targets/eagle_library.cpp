@@ -3,18 +3,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bounds.h"
 #include "eagle/library/eagle_library.h"
-#include "heap.h"
 #include "library.h"
 
-namespace {
-
-constexpr fuzz::HeapBound kBound{.per_byte = 64, .constant = 4u << 20};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::HeapWatch watch(size, kBound);
+  fuzz::HeapWatch watch(size, fuzz::kEagleLibraryBound);
   pinmorph::Result<pinmorph::parts::Library> lib =
       eagle::read_eagle_library(std::string_view(reinterpret_cast<const char*>(data), size));
   if (lib) fuzz::convert_library(*lib, "part");

@@ -6,13 +6,11 @@
 #include <cstdint>
 #include <span>
 
-#include "heap.h"
+#include "bounds.h"
 #include "intlib.h"
 #include "library.h"
 
 namespace fuzz {
-
-inline constexpr HeapBound kIntlibLibraryBound{.per_byte = 64 * 64, .constant = 64u << 20};
 
 inline void intlib_library(std::span<const std::uint8_t> file) {
   pinmorph::Result<pinmorph::parts::Library> lib = intlib::read_intlib_library(file);

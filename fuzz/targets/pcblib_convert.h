@@ -10,14 +10,9 @@
 
 #include "altium_pcblib.h"
 #include "checks.h"
-#include "heap.h"
+#include "bounds.h"
 
 namespace fuzz {
-
-// The file, the padded copy of a small one (1 MiB), one stream, the pads
-// and the preview, the largest output (about 3.2 times a stream of
-// smallest pad records, and up to twice that while the text grows).
-inline constexpr HeapBound kPcblibConvertBound{.per_byte = 12, .constant = 4u << 20};
 
 inline void pcblib_convert(std::span<const std::uint8_t> file, std::size_t bound_size) {
   std::string kicad, svg;

@@ -6,12 +6,10 @@
 #include <span>
 
 #include "altium_pcblib_library.h"
-#include "heap.h"
+#include "bounds.h"
 #include "library.h"
 
 namespace fuzz {
-
-inline constexpr HeapBound kPcblibLibraryBound{.per_byte = 64, .constant = 4u << 20};
 
 inline void pcblib_library(std::span<const std::uint8_t> file) {
   pinmorph::Result<pinmorph::parts::Library> lib = altium_pcblib::read_pcblib_library(file);

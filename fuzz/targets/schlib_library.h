@@ -6,12 +6,10 @@
 #include <span>
 
 #include "altium_schlib_library.h"
-#include "heap.h"
+#include "bounds.h"
 #include "library.h"
 
 namespace fuzz {
-
-inline constexpr HeapBound kSchlibLibraryBound{.per_byte = 64, .constant = 4u << 20};
 
 inline void schlib_library(std::span<const std::uint8_t> file) {
   pinmorph::Result<pinmorph::parts::Library> lib = altium_schlib::read_schlib_library(file);

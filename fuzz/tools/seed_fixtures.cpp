@@ -74,6 +74,9 @@ std::vector<Named> pcblib_stream_fixtures() {
   out.push_back({"other-records", str(pt::data_stream("OTHER", {pt::other_record(1, 1),
                                                                 pt::other_record(5, 2),
                                                                 pt::other_record(12, 1)}))});
+  // Many of the smallest records, for the fuzzer to grow and vary.
+  std::vector<pt::Bytes> empty_tracks(200, pt::Bytes{4, 0, 0, 0, 0});
+  out.push_back({"flood-of-empty-records", str(pt::data_stream("FLOOD", empty_tracks))});
   out.push_back({"two-footprints",
                  joined({str(pt::data_stream("A", {pt::pad_record("1")})), "", "", "",
                          str(pt::data_stream("B", {pt::pad_record("1"), pt::pad_record("2")}))})});
@@ -123,13 +126,26 @@ std::vector<Named> schlib_stream_fixtures() {
       "PinFrac", {{"0", sl::fraction_payload(1, 2, 3)}, {"1", sl::fraction_payload(50000, 0, 0)}});
   const sl::Bytes wide = sl::pin_stream(
       "PinWideText", {{"1", sl::wide_text_payload("|DESC=x|NAME=", {0xA9, 0x03, 'z', 0})}});
+  st::Bytes tiny_pins;
+  for (int i = 0; i < 200; ++i) tiny_pins.insert(tiny_pins.end(), {1, 0, 0, 0, 2});
   return {{"resistor", str(component)},
+          {"flood-of-tiny-pins", str(tiny_pins)},
           {"one-pin", str(st::pin_record(1, 20, 0, 0, "", "1"))},
           {"rich", joined({sl::str(rich), sl::str(frac), sl::str(wide)})}};
 }
 
 std::vector<Named> eagle_fixtures() {
-  return {{"empty-library", "<?xml version=\"1.0\"?>\n<eagle version=\"9.6.2\"><drawing><library>"
+  // One symbol drawn by many device sets, for the fuzzer to grow.
+  std::string many_devices =
+      "<eagle version=\"9.6.2\"><drawing><library><symbols><symbol name=\"S\">"
+      "<pin name=\"A\"/><pin name=\"B\" y=\"2.54\"/></symbol></symbols><devicesets>";
+  for (int i = 0; i < 50; ++i)
+    many_devices += "<deviceset name=\"D" + std::to_string(i) +
+                    "\"><gates><gate name=\"G\" symbol=\"S\"/></gates><devices><device "
+                    "name=\"\"/></devices></deviceset>";
+  many_devices += "</devicesets></library></drawing></eagle>";
+  return {{"many-devices", many_devices},
+          {"empty-library", "<?xml version=\"1.0\"?>\n<eagle version=\"9.6.2\"><drawing><library>"
                             "<packages/><symbols/><devicesets/></library></drawing></eagle>\n"},
           {"package-only",
            "<eagle version=\"7.0\"><drawing><library><packages><package name=\"P\">"
