@@ -35,17 +35,21 @@ inline constexpr HeapBound kPcblibLibraryBound{.per_byte = 32, .constant = 4u <<
 
 // The schematic library reader: a record of 5 bytes takes some 120 bytes
 // while its component converts, a note some 700 bytes (one per 64 bytes of
-// a component's stream); small files are copied into 1 MiB.
-inline constexpr HeapBound kSchlibLibraryBound{.per_byte = 32, .constant = 4u << 20};
+// a component's stream); an ellipse record of 54 bytes becomes a polyline
+// of 72 points in the symbol library (52 times its size while the text
+// grows); small files are copied into 1 MiB.
+inline constexpr HeapBound kSchlibLibraryBound{.per_byte = 64, .constant = 4u << 20};
 
 // The EAGLE library reader: the device sets may grow the model to 16 MiB
 // plus 16 times the file's size before they stop (the reader's expansion
 // budget), and the writers and report add to it; an empty <package> of 20
-// bytes becomes a footprint file and a report entry of about a kilobyte.
-inline constexpr HeapBound kEagleLibraryBound{.per_byte = 96, .constant = 64u << 20};
+// bytes becomes a footprint file and a report entry of about a kilobyte,
+// and a curved <vertex> of 33 bytes in a symbol's polygon up to 72 points
+// (227 times its size).
+inline constexpr HeapBound kEagleLibraryBound{.per_byte = 256, .constant = 64u << 20};
 
 // The integrated library reader: the embedded libraries may inflate to 64
 // times the file plus 1 MiB, and each reads within its reader's bound.
-inline constexpr HeapBound kIntlibLibraryBound{.per_byte = 64 * 32, .constant = 64u << 20};
+inline constexpr HeapBound kIntlibLibraryBound{.per_byte = 64 * 64, .constant = 64u << 20};
 
 }  // namespace fuzz
