@@ -137,6 +137,9 @@ TEST(Hostile, AbsurdCountsAreRefusedWithoutAllocating) {
 // hundreds of bytes in the model and the report: a footprint lists 8 notes
 // and one more per 64 bytes of its records, and counts the rest in one
 // closing note. Real records (a pad takes 171 bytes and more) stay listed.
+// The flood of a megabyte also holds the reader to linear time: a scan
+// that grew with the notes listed would not finish within the test's time
+// limit.
 TEST(Hostile, NotesOfTinyRecordsAreCountedPastTheAllowance) {
   const Bytes empty_track = {4, 0, 0, 0, 0};
   PadSpec odd_shape;
@@ -150,6 +153,8 @@ TEST(Hostile, NotesOfTinyRecordsAreCountedPastTheAllowance) {
   const std::vector<Case> cases{
       {"1000 empty tracks", std::vector<Bytes>(1000, empty_track), 8 + 5000 / 64,
        "914 more items (914 left out, 0 approximated)"},
+      {"200000 empty tracks", std::vector<Bytes>(200000, empty_track), 8 + 1000000 / 64,
+       "184367 more items (184367 left out, 0 approximated)"},
       {"8 empty tracks", std::vector<Bytes>(8, empty_track), 8, ""},
       {"300 pads of an unknown shape", std::vector<Bytes>(300, pad(odd_shape)), 300, ""},
   };
