@@ -6,14 +6,9 @@
 #include "checks.h"
 #include "pinmorph/parts/kicad.h"
 #include "pinmorph/parts/names.h"
+#include "pinmorph/parts/render.h"
 #include "pinmorph/parts/report.h"
 #include "pinmorph/text.h"
-
-// The previews join once the renderer is part of the build.
-#if __has_include("pinmorph/parts/render.h")
-#include "pinmorph/parts/render.h"
-#define PINMORPH_FUZZ_PREVIEWS 1
-#endif
 
 namespace fuzz {
 
@@ -50,14 +45,12 @@ void convert_library(Library& lib, std::string_view name) {
   check_sexpr("symbol library", pinmorph::parts::kicad_symbol_library(lib));
   for (const pinmorph::parts::Footprint& fp : lib.footprints)
     check_sexpr("footprint " + fp.name, pinmorph::parts::kicad_footprint(fp));
-#ifdef PINMORPH_FUZZ_PREVIEWS
   for (const pinmorph::parts::Footprint& fp : lib.footprints)
     check_svg("preview of footprint " + fp.name, pinmorph::parts::footprint_svg(fp));
   for (const pinmorph::parts::Symbol& s : lib.symbols)
     for (const pinmorph::parts::SymbolView& v : pinmorph::parts::symbol_views(s))
       check_svg("preview of symbol " + s.name,
                 pinmorph::parts::symbol_svg(s, v.unit, v.body_style));
-#endif
   const pinmorph::parts::ReportPaths paths{.input = "in.lib",
                                            .symbol_library = "out/lib.kicad_sym",
                                            .footprint_library = "out/lib.pretty"};
