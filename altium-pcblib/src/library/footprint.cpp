@@ -4,6 +4,7 @@
 #include "footprint.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <variant>
 
 #include "pinmorph/numbers.h"
@@ -12,6 +13,10 @@
 namespace altium_pcblib::library {
 
 namespace {
+
+// How many notes a footprint lists one by one (FootprintContext::note).
+constexpr std::size_t kListedNotes = 8;
+constexpr std::size_t kBytesPerNote = 64;
 
 // Decimal UTF-16 code units, comma-separated, as UTF-8; unpaired
 // surrogates and numbers out of range become U+FFFD.
@@ -126,10 +131,14 @@ pinmorph::Result<pinmorph::parts::Footprint> read_footprint(const FootprintStrea
   fp.value.value = fp.source_name;
 
   FootprintContext ctx{.fp = fp, .wide_texts = wide, .model_names = model_names,
-                       .left_out_by_layer = {}, .via_pads = {}};
+                       .left_out_by_layer = {}, .via_pads = {},
+                       .wide_text_budget = streams.wide_strings.size()};
   std::size_t pos = head->records_at;
   while (pos < streams.data.size()) {
     const std::optional<Record> rec = next_record(streams.data, pos, error);
+    // Real footprints give far fewer notes than one per 64 bytes of
+    // records (a pad record alone takes over 150 bytes).
+    ctx.note_allowance = kListedNotes + (pos - head->records_at) / kBytesPerNote;
     if (!rec) {
       ctx.note("primitives from byte " + std::to_string(pos),
                error + ": the rest of the footprint is left out", false);
@@ -139,10 +148,20 @@ pinmorph::Result<pinmorph::parts::Footprint> read_footprint(const FootprintStrea
   }
   number_vias(ctx);
   place_unplaced_fields(ctx);
+  // The notes from here on are one per layer at most.
+  ctx.note_allowance = SIZE_MAX;
   for (const auto& [what, count] : ctx.left_out_by_layer)
     ctx.note(std::to_string(count) + " " + what.first + (count == 1 ? "" : "s") + " on " +
                  what.second,
              "the layer has no counterpart", false);
+  if (const std::size_t unlisted = ctx.unlisted_left_out + ctx.unlisted_approximated)
+    ctx.note(std::to_string(unlisted) + " more item" + (unlisted == 1 ? "" : "s") + " (" +
+                 std::to_string(ctx.unlisted_left_out) + " left out, " +
+                 std::to_string(ctx.unlisted_approximated) + " approximated)",
+             "not listed one by one: a footprint lists at most " + std::to_string(kListedNotes) +
+                 " notes and one more per " + std::to_string(kBytesPerNote) +
+                 " bytes of its records",
+             ctx.unlisted_left_out == 0);
   return fp;
 }
 
