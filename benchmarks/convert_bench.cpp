@@ -118,7 +118,7 @@ void convert_schlib(benchmark::State& state, const Library& lib) {
 void convert_pcblib(benchmark::State& state, const Library& lib) {
   for (auto _ : state)
     benchmark::DoNotOptimize(
-        altium_pcblib::parse_primary_footprint(pinmorph::byte_span(lib.bytes)));
+        altium_pcblib::read_primary_footprint(pinmorph::byte_span(lib.bytes)));
   bytes_processed(state, lib.bytes.size());
 }
 
@@ -147,12 +147,12 @@ void render_schlib(benchmark::State& state, const Library& lib) {
 }
 
 void render_pcblib(benchmark::State& state, const Library& lib) {
-  pinmorph::Result<nlohmann::json> doc =
-      altium_pcblib::parse_primary_footprint(pinmorph::byte_span(lib.bytes));
-  if (!doc) return state.SkipWithError("no footprint");
+  pinmorph::Result<altium_pcblib::Footprint> fp =
+      altium_pcblib::read_primary_footprint(pinmorph::byte_span(lib.bytes));
+  if (!fp) return state.SkipWithError("no footprint");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(altium_pcblib::to_kicad_mod(*doc, "bench"));
-    benchmark::DoNotOptimize(altium_pcblib::render_footprint_svg(*doc));
+    benchmark::DoNotOptimize(altium_pcblib::to_kicad_mod(*fp, "bench"));
+    benchmark::DoNotOptimize(altium_pcblib::render_footprint_svg(*fp));
   }
 }
 

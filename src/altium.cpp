@@ -56,17 +56,18 @@ pinmorph::Result<AltiumOut> convert(std::span<const std::uint8_t> bytes,
   }
 
   if (want_footprint) {
-    // The primary footprint alone: the others are not written.
-    auto doc = altium_pcblib::parse_primary_footprint(bytes);
-    if (!doc) {
-      notes.push_back("fp: " + doc.error().message());
+    // Only the primary footprint, in its compact form: the document of a
+    // library of many small pads would take many times the file's size.
+    auto fp = altium_pcblib::read_primary_footprint(bytes);
+    if (!fp) {
+      notes.push_back("fp: " + fp.error().message());
     } else {
       if (auto err = write_output(out_dir, name + ".kicad_mod",
-                                  altium_pcblib::to_kicad_mod(*doc, name), input, out))
+                                  altium_pcblib::to_kicad_mod(*fp, name), input, out))
         return std::move(*err);
       if (previews) {
         if (auto err = write_output(out_dir, name + "-footprint.svg",
-                                    altium_pcblib::render_footprint_svg(*doc), input, out))
+                                    altium_pcblib::render_footprint_svg(*fp), input, out))
           return std::move(*err);
       }
     }

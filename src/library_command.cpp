@@ -14,6 +14,7 @@
 #include "pinmorph/bytes.h"
 #include "pinmorph/error.h"
 #include "pinmorph/fileio.h"
+#include "pinmorph/parts/gallery.h"
 #include "pinmorph/parts/kicad.h"
 #include "pinmorph/parts/names.h"
 #include "pinmorph/parts/report.h"
@@ -30,17 +31,21 @@ constexpr std::string_view kArrow = "\xE2\x86\x92";
 constexpr std::string_view kUsageText =
     "USAGE:\n"
     "  tarnel-pinmorph convert-library <library-file>... [--out-dir <dir>] [--name <name>]\n"
+    "                                  [--previews]\n"
     "\n"
     "Converts every part of EAGLE .lbr and Altium .SchLib, .PcbLib and .IntLib\n"
     "libraries into <name>.kicad_sym, <name>.pretty/ and <name>.report.json.\n"
     "<dir> defaults to each input's directory, <name> to its file name without\n"
     "extension (--name only with one input). Inputs are never modified.\n"
+    "--previews also writes <name>.previews/, a picture of every footprint and\n"
+    "symbol, and <name>.html, a page showing them all.\n"
     "Exit status: 0 every part converted, 1 a library could not be read or\n"
     "written, 3 some parts could not be converted (the report says which).\n";
 
 struct Options {
   std::vector<std::string> inputs;
   std::optional<std::string> out_dir, name;
+  bool previews = false;
 };
 
 Result<Options> scan(const std::vector<std::string>& args) {
@@ -50,6 +55,8 @@ Result<Options> scan(const std::vector<std::string>& args) {
     if (arg == "--out-dir" || arg == "--name") {
       if (i + 1 == args.size()) return Error("option " + arg + " needs a value");
       (arg == "--out-dir" ? opts.out_dir : opts.name) = args[++i];
+    } else if (arg == "--previews") {
+      opts.previews = true;
     } else if (arg.size() > 2 && arg.starts_with("--")) {
       return Error("unknown option " + pinmorph::display_path(arg));
     } else {
@@ -67,6 +74,7 @@ struct Job {
   std::string input;
   std::string out_dir;
   std::string name;
+  bool previews = false;
 };
 
 struct Outcome {
@@ -86,6 +94,22 @@ std::optional<Error> write_output(const std::string& path, std::string_view text
   if (auto err = pinmorph::write_file(path, text))
     return std::move(*err).context("writing " + pinmorph::display_path(path));
   return std::nullopt;
+}
+
+// --previews: every part's pictures in <name>.previews/ and the page that
+// shows them, <name>.html. Returns the page's path.
+Result<std::string> write_previews(const Job& job, const pinmorph::parts::Library& lib,
+                                   const pinmorph::FileId& input) {
+  const std::string folder = job.name + ".previews";
+  const pinmorph::parts::Gallery gallery = pinmorph::parts::make_gallery(lib, job.name, folder);
+  const std::string dir = pinmorph::join_path(job.out_dir, folder);
+  pinmorph::create_directories(dir);
+  for (const pinmorph::parts::PreviewFile& f : gallery.previews)
+    if (auto err = write_output(pinmorph::join_path(dir, f.name), f.svg, input))
+      return std::move(*err);
+  std::string page = pinmorph::join_path(job.out_dir, job.name + ".html");
+  if (auto err = write_output(page, gallery.html, input)) return std::move(*err);
+  return page;
 }
 
 Result<std::string> convert(const Job& job, bool& partial) {
@@ -129,6 +153,11 @@ Result<std::string> convert(const Job& job, bool& partial) {
   if (auto err = write_output(report_path, pinmorph::parts::report_text(report), input->id))
     return std::move(*err);
   line += " + " + pinmorph::display_path(report_path);
+  if (job.previews) {
+    Result<std::string> page = write_previews(job, *lib, input->id);
+    if (!page) return std::move(page).error();
+    line += " + " + pinmorph::display_path(*page);
+  }
 
   const auto& totals = report["totals"];
   const std::size_t failed = totals["failed"], left_out = totals["left_out"],
@@ -200,7 +229,7 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
   for (std::size_t i = 0; i < opts->inputs.size(); ++i) {
     const std::string& input = opts->inputs[i];
     Job job{input, opts->out_dir ? *opts->out_dir : cli::default_out_dir(input),
-            opts->name ? *opts->name : cli::default_part_name(input)};
+            opts->name ? *opts->name : cli::default_part_name(input), opts->previews};
     std::string stem =
         std::filesystem::path(pinmorph::join_path(job.out_dir, job.name)).lexically_normal();
     auto [it, fresh] = claimed.emplace(stem, input);

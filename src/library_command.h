@@ -2,10 +2,12 @@
 // KiCad symbol library, a footprint library and a report.
 //
 //   tarnel-pinmorph convert-library <library-file>... [--out-dir <dir>] [--name <name>]
+//                                   [--previews]
 //
 // For each input it writes <name>.kicad_sym (libraries with symbols),
 // <name>.pretty/<footprint>.kicad_mod (libraries with footprints) and
-// <name>.report.json. Inputs are converted in parallel, each independent of
+// <name>.report.json; with --previews also <name>.previews/ (a picture of
+// every footprint and symbol view) and <name>.html (the page of them all). Inputs are converted in parallel, each independent of
 // the others; one result line per library goes to standard output, in the
 // order given, and errors to standard error, naming the input.
 #pragma once

@@ -81,24 +81,6 @@ std::span<const std::uint8_t> sector_bytes(const File& file, std::uint32_t s) {
 
 std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) { return a / b + (a % b != 0); }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The entry's name: the UTF-16LE code units the length field counts (at
 // most the 32 the field holds), up to the first NUL. Unpaired surrogates
 // become U+FFFD.
@@ -113,23 +95,9 @@ std::string decode_name(std::span<const std::uint8_t> entry) {
     ascii[length] = static_cast<char>(c);
   }
   if (length == units || u16_at(entry, 2 * length) == 0) return std::string(ascii, length);
-
-  std::string out;
-  for (std::size_t i = 0; i < units; ++i) {
-    char32_t c = u16_at(entry, 2 * i);
-    if (c == 0) break;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
-      char32_t low = u16_at(entry, 2 * (i + 1));
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        append_utf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
-        ++i;
-        continue;
-      }
-    }
-    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-    append_utf8(out, c);
-  }
-  return out;
+  for (std::size_t i = length; i < units; ++i)
+    if (u16_at(entry, 2 * i) == 0) units = i;
+  return decode_utf16le_lossy(entry.first(2 * units));
 }
 
 // Follows the chain of regular sectors from `start` for at most `count`

@@ -10,6 +10,7 @@
 #include "../../altium-pcblib/src/library/footprint.h"
 #include "altium_pcblib_library.h"
 #include "pinmorph/bytes.h"
+#include "read_footprint.h"
 #include "records.h"
 #include "support/cfb_writer.h"
 
@@ -130,6 +131,74 @@ TEST(Hostile, AbsurdCountsAreRefusedWithoutAllocating) {
   ASSERT_EQ(fp->graphics.size(), 1u);  // the second region, from its vertices
   EXPECT_EQ(std::get<pinmorph::parts::Polygon>(fp->graphics[0].shape).vertices.size(), 3u);
   EXPECT_EQ(fp->log.notes.at(0).reason, "outline is truncated or has fewer than 3 vertices");
+}
+
+// A record of 5 bytes (a track whose block is empty) gives a note of
+// hundreds of bytes in the model and the report: a footprint lists 8 notes
+// and one more per 64 bytes of its records, and counts the rest in one
+// closing note. Real records (a pad takes 171 bytes and more) stay listed.
+// The flood of a megabyte also holds the reader to linear time: a scan
+// that grew with the notes listed would not finish within the test's time
+// limit.
+TEST(Hostile, NotesOfTinyRecordsAreCountedPastTheAllowance) {
+  const Bytes empty_track = {4, 0, 0, 0, 0};
+  PadSpec odd_shape;
+  odd_shape.shape = 7;  // unknown: made a rectangle, with a note
+  struct Case {
+    std::string what;
+    std::vector<Bytes> records;
+    std::size_t listed;
+    std::string closing;  // the last note's item; "" when none is added
+  };
+  const std::vector<Case> cases{
+      {"1000 empty tracks", std::vector<Bytes>(1000, empty_track), 8 + 5000 / 64,
+       "914 more items (914 left out, 0 approximated)"},
+      {"200000 empty tracks", std::vector<Bytes>(200000, empty_track), 8 + 1000000 / 64,
+       "184367 more items (184367 left out, 0 approximated)"},
+      {"8 empty tracks", std::vector<Bytes>(8, empty_track), 8, ""},
+      {"300 pads of an unknown shape", std::vector<Bytes>(300, pad(odd_shape)), 300, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pinmorph::Result<Footprint> fp = read(pcblib_test::data_stream("FLOOD", c.records));
+    ASSERT_TRUE(fp.ok());
+    const auto& notes = fp->log.notes;
+    ASSERT_EQ(notes.size(), c.listed + (c.closing.empty() ? 0 : 1));
+    if (c.closing.empty()) {
+      EXPECT_EQ(notes.back().reason.find("not listed one by one"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(notes.back().item, c.closing);
+    EXPECT_EQ(notes.back().reason,
+              "not listed one by one: a footprint lists at most 8 notes and one more per 64 "
+              "bytes of its records");
+    EXPECT_FALSE(notes.back().approximated);
+  }
+}
+
+// Texts shared by reference are not copied without end: one WideStrings
+// entry named by many text records goes to as many of them as the stream's
+// size pays for (the others keep their 8-bit text, with a note), and a
+// model name named by many bodies is cut at 255 bytes in their notes.
+TEST(Hostile, SharedTextsAreNotRepeatedBeyondTheirSource) {
+  std::string wide = "|ENCODEDTEXT0=66";
+  for (int i = 1; i < 1000; ++i) wide += ",65";  // "B" and 999 "A", in 2997 bytes
+  std::vector<Bytes> texts;
+  for (int i = 0; i < 5; ++i)
+    texts.push_back(text({.text = "t" + std::to_string(i), .x = i * kMm, .wide_index = 0}));
+  const Footprint fp = pcblib_library_test::read(texts, "", wide);
+  ASSERT_EQ(fp.texts.size(), 5u);
+  const std::string long_text = "B" + std::string(999, 'A');
+  for (std::size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(fp.texts[i].text, i < 3 ? long_text : "t" + std::to_string(i)) << i;
+  EXPECT_TRUE(has_note(fp, "text \"t4\" at (4, 0)", "its Unicode form is left out")) << notes_of(fp);
+
+  const ModelNames models{{"{M}", std::string(300, 'm') + ".step"}};
+  const Footprint bodies = pcblib_library_test::read(
+      {body(69, "MODELID={M}"), body(69, "MODELID={M}")}, "", "", models);
+  ASSERT_EQ(bodies.log.notes.size(), 2u);
+  for (const auto& note : bodies.log.notes)
+    EXPECT_EQ(note.item, "3d body \"" + std::string(255, 'm') + "...\"");
 }
 
 TEST(Hostile, TruncatedLibrariesFailOrConvertWhatIsLeft) {

@@ -118,5 +118,27 @@ TEST(Hostile, FloodsOfRecordsConvertWithBoundedNotes) {
   EXPECT_EQ(s.log.notes.back().item, "19500 further items");
 }
 
+// A record of a few bytes gives a note of hundreds of bytes in the model
+// and the report: a component lists 8 notes and one more per 64 bytes of
+// its Data stream (at most 500) and counts the rest, so that many small
+// components cannot take many times the file's size.
+TEST(Hostile, ComponentsListNotesInProportionToTheirSize) {
+  const Bytes unknown = text("|RECORD=99");
+  for (const std::size_t n : {3, 9, 500, 20000}) {
+    SCOPED_TRACE(n);
+    Bytes data = text("|RECORD=1|LibReference=SMALL|");
+    for (std::size_t i = 0; i < n; ++i) data.insert(data.end(), unknown.begin(), unknown.end());
+    const std::size_t allowance = std::min<std::size_t>(500, 8 + data.size() / 64);
+    parts::Library lib = read(library({component("SMALL", data)}));
+    const parts::Symbol& s = lib.symbols.at(0);
+    if (n <= allowance) {
+      EXPECT_EQ(s.log.notes.size(), n);
+      continue;
+    }
+    ASSERT_EQ(s.log.notes.size(), allowance + 1);
+    EXPECT_EQ(s.log.notes.back().item, std::to_string(n - allowance) + " further items");
+  }
+}
+
 }  // namespace
 }  // namespace schlib_library_test

@@ -1,9 +1,11 @@
 // KiCad footprint writer: a fixed header, one line per pad of the document
-// and the closing parenthesis. Missing or mistyped values take defaults, so
-// any JSON value gives a well-formed footprint.
+// (or of the compact footprint) and the closing parenthesis. Missing or
+// mistyped values take defaults, so any JSON value gives a well-formed
+// footprint.
 #include <string>
 
 #include "altium_pcblib.h"
+#include "footprint.h"
 #include "pinmorph/kicad.h"
 #include "pinmorph/json_member.h"
 #include "pinmorph/numbers.h"
@@ -40,37 +42,71 @@ std::string layer_text(const json& pad) {
   return out.empty() ? std::string(kDefaultLayers) : out;
 }
 
-void append_pad(std::string& out, const json& pad) {
+// What one pad line shows, whichever form the pad came in.
+struct PadLine {
+  std::string designator;  // escaped
+  std::string_view shape;  // a bare token
+  bool thru_hole = false;
+  double x = 0, y = 0, rotation = 0, w = 0, h = 0;
+  double drill = 0;  // written for through-hole pads only
+  std::string layers;  // the quoted layer names
+};
+
+void append_pad(std::string& out, const PadLine& pad) {
+  std::string at = pinmorph::fixed(pad.x, 4) + " " + pinmorph::fixed(pad.y, 4);
+  if (pad.rotation != 0) pinmorph::append(at, " ", pinmorph::shortest(pad.rotation));
+
+  pinmorph::append(out, "  (pad \"", pad.designator, pad.thru_hole ? "\" thru_hole " : "\" smd ",
+                   pad.shape, " (at ", at, ") (size ", pinmorph::fixed(pad.w, 4), " ",
+                   pinmorph::fixed(pad.h, 4), ")");
+  if (pad.thru_hole) pinmorph::append(out, " (drill ", pinmorph::fixed(pad.drill, 4), ")");
+  pinmorph::append(out, " (layers ", pad.layers, "))\n");
+}
+
+// A document's pad; missing or mistyped values take defaults.
+PadLine line_of(const json& pad) {
+  PadLine line;
   const json* number = json_member(pad, "number");
-  const std::string designator =
-      number && number->is_string() ? pinmorph::kicad_escape(number->get_ref<const std::string&>())
-                                    : std::string();
-  const json* shape_value = json_member(pad, "shape");
+  if (number && number->is_string())
+    line.designator = pinmorph::kicad_escape(number->get_ref<const std::string&>());
   // The shape is a bare token, not a quoted string; the reader only puts
   // its fixed words there.
-  const std::string shape = shape_value && shape_value->is_string()
-                                ? shape_value->get<std::string>()
-                                : std::string("rect");
+  const json* shape_value = json_member(pad, "shape");
+  line.shape = shape_value && shape_value->is_string()
+                   ? std::string_view(shape_value->get_ref<const std::string&>())
+                   : std::string_view("rect");
   const json* type = json_member(pad, "type");
-  const bool thru_hole = type && type->is_string() && *type == "thru_hole";
+  line.thru_hole = type && type->is_string() && *type == "thru_hole";
+  line.x = number_at(pad, "at", 0);
+  line.y = number_at(pad, "at", 1);
+  line.rotation = number_at(pad, "at", 2);
+  line.w = number_at(pad, "size", 0);
+  line.h = number_at(pad, "size", 1);
+  line.drill = 0.6;
+  if (const json* d = json_member(pad, "drill"))
+    if (const json* diameter = json_member(*d, "diameter"); diameter && diameter->is_number())
+      line.drill = diameter->get<double>();
+  line.layers = layer_text(pad);
+  return line;
+}
 
-  const double x = number_at(pad, "at", 0), y = number_at(pad, "at", 1);
-  const double rotation = number_at(pad, "at", 2);
-  const double w = number_at(pad, "size", 0), h = number_at(pad, "size", 1);
-
-  std::string at = pinmorph::fixed(x, 4) + " " + pinmorph::fixed(y, 4);
-  if (rotation != 0) pinmorph::append(at, " ", pinmorph::shortest(rotation));
-
-  pinmorph::append(out, "  (pad \"", designator, thru_hole ? "\" thru_hole " : "\" smd ", shape,
-                   " (at ", at, ") (size ", pinmorph::fixed(w, 4), " ", pinmorph::fixed(h, 4), ")");
-  if (thru_hole) {
-    double drill = 0.6;
-    if (const json* d = json_member(pad, "drill"))
-      if (const json* diameter = json_member(*d, "diameter"); diameter && diameter->is_number())
-        drill = diameter->get<double>();
-    pinmorph::append(out, " (drill ", pinmorph::fixed(drill, 4), ")");
+PadLine line_of(const Pad& pad) {
+  PadLine line;
+  line.designator = pinmorph::kicad_escape(pad.number);
+  line.shape = pad_shape_name(pad.shape);
+  line.thru_hole = pad.hole != 0;
+  line.x = pad.x;
+  line.y = pad.y;
+  line.rotation = pad.rotation;
+  line.w = pad.width;
+  line.h = pad.height;
+  line.drill = pad.hole;
+  for (const std::string& layer :
+       altium_layers_for_pad(pad.layer, line.thru_hole ? "thru_hole" : "smd")) {
+    if (!line.layers.empty()) line.layers += ' ';
+    pinmorph::append(line.layers, "\"", pinmorph::kicad_escape(layer), "\"");
   }
-  pinmorph::append(out, " (layers ", layer_text(pad), "))\n");
+  return line;
 }
 
 }  // namespace
@@ -78,7 +114,14 @@ void append_pad(std::string& out, const json& pad) {
 std::string to_kicad_mod(const json& doc, std::string_view name) {
   std::string out = pinmorph::kicad_footprint_header(name, "altium-pcblib");
   if (const json* pads = json_member(doc, "pads"); pads && pads->is_array())
-    for (const json& pad : *pads) append_pad(out, pad);
+    for (const json& pad : *pads) append_pad(out, line_of(pad));
+  out += ")\n";
+  return out;
+}
+
+std::string to_kicad_mod(const Footprint& footprint, std::string_view name) {
+  std::string out = pinmorph::kicad_footprint_header(name, "altium-pcblib");
+  for (const Pad& pad : footprint.pads) append_pad(out, line_of(pad));
   out += ")\n";
   return out;
 }

@@ -1,5 +1,5 @@
-// SVG preview of a footprint document: background, origin cross, one group
-// per pad (shape, hole, designator) and a caption. Lengths stay in
+// SVG preview of a footprint document (or compact footprint): background,
+// origin cross, one group per pad (shape, hole, designator) and a caption. Lengths stay in
 // millimetres in the picture's coordinates; the view box adds a 1 mm margin
 // around the pads and 1 mm is drawn as 50 pixels.
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "altium_pcblib.h"
+#include "footprint.h"
 #include "pinmorph/json_member.h"
 #include "pinmorph/numbers.h"
 #include "pinmorph/text.h"
@@ -52,39 +53,39 @@ struct Bounds {
   }
 };
 
+// What one pad's group shows, whichever form the pad came in.
+struct PadPicture {
+  std::string designator;  // raw; escaped when written
+  std::string_view shape;
+  bool thru_hole = false;
+  bool bottom = false;  // an SMD pad on the bottom copper
+  // Only pads with a position and a size count for the bounds; drawing
+  // takes 0 for what is missing.
+  std::optional<double> x, y, w, h;
+  double rotation = 0;
+  std::optional<double> hole;
+};
+
 // Widens the bounds by the rotated extent of a pad that has a numeric
 // position and size; other pads are drawn but do not count.
-void widen_by_pad(Bounds& b, const json& pad) {
-  std::optional<double> x = number_at(pad, "at", 0), y = number_at(pad, "at", 1);
-  std::optional<double> w = number_at(pad, "size", 0), h = number_at(pad, "size", 1);
-  if (!x || !y || !w || !h) return;
-  const double theta = number_at(pad, "at", 2).value_or(0) * kRadiansPerDegree;
+void widen_by_pad(Bounds& b, const PadPicture& pad) {
+  if (!pad.x || !pad.y || !pad.w || !pad.h) return;
+  const double theta = pad.rotation * kRadiansPerDegree;
   const double c = std::cos(theta), s = std::sin(theta);
-  const double ex = std::fabs(*w / 2 * c) + std::fabs(*h / 2 * s);
-  const double ey = std::fabs(*w / 2 * s) + std::fabs(*h / 2 * c);
-  b.widen(*x - ex, *x + ex, *y - ey, *y + ey);
+  const double ex = std::fabs(*pad.w / 2 * c) + std::fabs(*pad.h / 2 * s);
+  const double ey = std::fabs(*pad.w / 2 * s) + std::fabs(*pad.h / 2 * c);
+  b.widen(*pad.x - ex, *pad.x + ex, *pad.y - ey, *pad.y + ey);
 }
 
-void append_pad(std::string& out, const json& pad) {
-  const json* number = json_member(pad, "number");
-  const std::string designator =
-      number && number->is_string() ? number->get<std::string>() : std::string("?");
-  const json* shape_value = json_member(pad, "shape");
-  const std::string shape =
-      shape_value && shape_value->is_string() ? shape_value->get<std::string>() : "rect";
-  const json* type = json_member(pad, "type");
-  const bool thru_hole = type && type->is_string() && *type == "thru_hole";
-  const double x = number_at(pad, "at", 0).value_or(0), y = number_at(pad, "at", 1).value_or(0);
-  const double rotation = number_at(pad, "at", 2).value_or(0);
-  const double w = number_at(pad, "size", 0).value_or(0), h = number_at(pad, "size", 1).value_or(0);
-
+void append_pad(std::string& out, const PadPicture& pad) {
+  const double x = pad.x.value_or(0), y = pad.y.value_or(0);
+  const double w = pad.w.value_or(0), h = pad.h.value_or(0);
+  const double rotation = pad.rotation;
   std::string fill = "#ff9a4a";
-  if (thru_hole) {
+  if (pad.thru_hole)
     fill = "#a8d4a8";
-  } else if (const json* layers = json_member(pad, "layers"); layers && layers->is_array()) {
-    for (const json& layer : *layers)
-      if (layer.is_string() && layer == "B.Cu") fill = "#7cb6ff";
-  }
+  else if (pad.bottom)
+    fill = "#7cb6ff";
 
   std::string transform;
   if (std::fabs(rotation) > 0.000001)
@@ -93,30 +94,104 @@ void append_pad(std::string& out, const json& pad) {
 
   out += "  <g>\n";
   const std::string paint = "fill=\"" + fill + "\" stroke=\"#222\" stroke-width=\"0.02\"";
-  if (shape == "circle") {
+  if (pad.shape == "circle") {
     pinmorph::append(out, "    <circle cx=\"", f4(x), "\" cy=\"", f4(y), "\" r=\"",
                      f4(std::max(w, h) / 2), "\" ", paint, transform, "/>\n");
   } else {
     pinmorph::append(out, "    <rect x=\"", f4(x - w / 2), "\" y=\"", f4(y - h / 2), "\" width=\"",
                      f4(w), "\" height=\"", f4(h), "\"");
-    if (shape == "roundrect")
+    if (pad.shape == "roundrect")
       pinmorph::append(out, " rx=\"", f4(std::max(std::min(w, h) * 0.25, 0.05)), "\"");
-    else if (shape == "oval")
+    else if (pad.shape == "oval")
       pinmorph::append(out, " rx=\"", f4(std::min(w, h) / 2), "\"");
     pinmorph::append(out, " ", paint, transform, "/>\n");
   }
 
-  if (const json* drill = json_member(pad, "drill"))
-    if (const json* d = json_member(*drill, "diameter"); d && d->is_number())
-      pinmorph::append(out, "    <circle cx=\"", f4(x), "\" cy=\"", f4(y), "\" r=\"",
-                       f4(d->get<double>() / 2),
-                       "\" fill=\"#fff\" stroke=\"#222\" stroke-width=\"0.02\"/>\n");
+  if (pad.hole)
+    pinmorph::append(out, "    <circle cx=\"", f4(x), "\" cy=\"", f4(y), "\" r=\"", f4(*pad.hole / 2),
+                     "\" fill=\"#fff\" stroke=\"#222\" stroke-width=\"0.02\"/>\n");
 
   const double font_size = std::min(0.6, std::max(0.15, std::min(w, h) / 2));
   pinmorph::append(out, "    <text x=\"", f4(x), "\" y=\"", f4(y), "\" font-size=\"", f4(font_size),
                    "\" text-anchor=\"middle\" dominant-baseline=\"middle\" fill=\"#111\">",
-                   escape_xml(designator), "</text>\n");
+                   escape_xml(pad.designator), "</text>\n");
   out += "  </g>\n";
+}
+
+// A document's pad; missing or mistyped values take defaults.
+PadPicture picture_of(const json& pad) {
+  PadPicture p;
+  const json* number = json_member(pad, "number");
+  p.designator = number && number->is_string() ? number->get<std::string>() : std::string("?");
+  const json* shape_value = json_member(pad, "shape");
+  p.shape = shape_value && shape_value->is_string()
+                ? std::string_view(shape_value->get_ref<const std::string&>())
+                : std::string_view("rect");
+  const json* type = json_member(pad, "type");
+  p.thru_hole = type && type->is_string() && *type == "thru_hole";
+  if (const json* layers = json_member(pad, "layers"); layers && layers->is_array())
+    for (const json& layer : *layers)
+      if (layer.is_string() && layer == "B.Cu") p.bottom = true;
+  p.x = number_at(pad, "at", 0);
+  p.y = number_at(pad, "at", 1);
+  p.w = number_at(pad, "size", 0);
+  p.h = number_at(pad, "size", 1);
+  p.rotation = number_at(pad, "at", 2).value_or(0);
+  if (const json* drill = json_member(pad, "drill"))
+    if (const json* d = json_member(*drill, "diameter"); d && d->is_number())
+      p.hole = d->get<double>();
+  return p;
+}
+
+PadPicture picture_of(const Pad& pad) {
+  PadPicture p;
+  p.designator = pad.number;
+  p.shape = pad_shape_name(pad.shape);
+  p.thru_hole = pad.hole != 0;
+  p.bottom = !p.thru_hole && altium_layers_for_pad(pad.layer, "smd")[0] == "B.Cu";
+  p.x = pad.x;
+  p.y = pad.y;
+  p.w = pad.width;
+  p.h = pad.height;
+  p.rotation = pad.rotation;
+  if (p.thru_hole) p.hole = pad.hole;
+  return p;
+}
+
+// The picture of a footprint named `name` (escaped) with `pads`, each
+// shown as picture_of gives it.
+template <class Pads>
+std::string render(const std::string& name, const Pads& pads) {
+  Bounds b;
+  for (const auto& pad : pads) widen_by_pad(b, picture_of(pad));
+
+  std::string out;
+  if (!std::isfinite(b.min_x)) {
+    pinmorph::append(out, kSvgOpen,
+                     " viewBox=\"-5 -5 10 10\" width=\"200\" height=\"200\"><text x=\"0\" y=\"0\" "
+                     "font-size=\"1\" text-anchor=\"middle\" font-family=\"monospace\">",
+                     name, ": no pads</text></svg>");
+    return out;
+  }
+
+  const double vx = b.min_x - 1, vy = b.min_y - 1;
+  const double vw = (b.max_x - b.min_x) + 2, vh = (b.max_y - b.min_y) + 2;
+  pinmorph::append(out, kSvgOpen, " viewBox=\"", f4(vx), " ", f4(vy), " ", f4(vw), " ", f4(vh),
+                   "\" width=\"", pinmorph::fixed(vw * 50, 0), "\" height=\"",
+                   pinmorph::fixed(vh * 50, 0), "\" font-family=\"monospace\">\n");
+  pinmorph::append(out, "  <rect x=\"", f4(vx), "\" y=\"", f4(vy), "\" width=\"", f4(vw),
+                   "\" height=\"", f4(vh), "\" fill=\"#fafafa\" stroke=\"none\"/>\n");
+  out +=
+      "  <g stroke=\"#888\" stroke-width=\"0.04\" fill=\"none\">\n"
+      "    <line x1=\"-0.5\" y1=\"0\" x2=\"0.5\" y2=\"0\"/>\n"
+      "    <line x1=\"0\" y1=\"-0.5\" x2=\"0\" y2=\"0.5\"/>\n"
+      "  </g>\n";
+  for (const auto& pad : pads) append_pad(out, picture_of(pad));
+  pinmorph::append(out, "  <text x=\"", f4(vx + 0.2), "\" y=\"", f4(vy + 0.6),
+                   "\" font-size=\"0.5\" fill=\"#222\">", name, " (", std::to_string(pads.size()),
+                   " pads)</text>\n");
+  out += "</svg>\n";
+  return out;
 }
 
 }  // namespace
@@ -143,38 +218,11 @@ std::string render_footprint_svg(const json& doc) {
       name_value && name_value->is_string() ? name_value->get_ref<const std::string&>() : "?");
   const json no_pads = json::array();
   const json* pads_value = json_member(doc, "pads");
-  const json& pads = pads_value && pads_value->is_array() ? *pads_value : no_pads;
+  return render(name, pads_value && pads_value->is_array() ? *pads_value : no_pads);
+}
 
-  Bounds b;
-  for (const json& pad : pads) widen_by_pad(b, pad);
-
-  std::string out;
-  if (!std::isfinite(b.min_x)) {
-    pinmorph::append(out, kSvgOpen,
-                     " viewBox=\"-5 -5 10 10\" width=\"200\" height=\"200\"><text x=\"0\" y=\"0\" "
-                     "font-size=\"1\" text-anchor=\"middle\" font-family=\"monospace\">",
-                     name, ": no pads</text></svg>");
-    return out;
-  }
-
-  const double vx = b.min_x - 1, vy = b.min_y - 1;
-  const double vw = (b.max_x - b.min_x) + 2, vh = (b.max_y - b.min_y) + 2;
-  pinmorph::append(out, kSvgOpen, " viewBox=\"", f4(vx), " ", f4(vy), " ", f4(vw), " ", f4(vh),
-                   "\" width=\"", pinmorph::fixed(vw * 50, 0), "\" height=\"",
-                   pinmorph::fixed(vh * 50, 0), "\" font-family=\"monospace\">\n");
-  pinmorph::append(out, "  <rect x=\"", f4(vx), "\" y=\"", f4(vy), "\" width=\"", f4(vw),
-                   "\" height=\"", f4(vh), "\" fill=\"#fafafa\" stroke=\"none\"/>\n");
-  out +=
-      "  <g stroke=\"#888\" stroke-width=\"0.04\" fill=\"none\">\n"
-      "    <line x1=\"-0.5\" y1=\"0\" x2=\"0.5\" y2=\"0\"/>\n"
-      "    <line x1=\"0\" y1=\"-0.5\" x2=\"0\" y2=\"0.5\"/>\n"
-      "  </g>\n";
-  for (const json& pad : pads) append_pad(out, pad);
-  pinmorph::append(out, "  <text x=\"", f4(vx + 0.2), "\" y=\"", f4(vy + 0.6),
-                   "\" font-size=\"0.5\" fill=\"#222\">", name, " (", std::to_string(pads.size()),
-                   " pads)</text>\n");
-  out += "</svg>\n";
-  return out;
+std::string render_footprint_svg(const Footprint& footprint) {
+  return render(escape_xml(footprint.name), footprint.pads);
 }
 
 }  // namespace altium_pcblib

@@ -78,7 +78,7 @@ std::string pad_designator(Bytes block) {
 
 // Decodes a pad record from its six sub-blocks; nothing when the geometry
 // block is too short to hold the shape byte.
-std::optional<json> decode_pad(const std::array<Bytes, kMaxSubBlocks>& blocks) {
+std::optional<Pad> decode_pad(const std::array<Bytes, kMaxSubBlocks>& blocks) {
   Bytes g = blocks[4];
   if (g.size() < kGeomMinSize) return std::nullopt;
   // The size check above covers every fixed field, so the reads succeed.
@@ -86,7 +86,6 @@ std::optional<json> decode_pad(const std::array<Bytes, kMaxSubBlocks>& blocks) {
   const double y = *pinmorph::read_le<std::int32_t>(g, kGeomY) * -kMmPerUnit;
   const double w = *pinmorph::read_le<std::uint32_t>(g, kGeomWidth) * kMmPerUnit;
   const double h = *pinmorph::read_le<std::uint32_t>(g, kGeomHeight) * kMmPerUnit;
-  const double hole = *pinmorph::read_le<std::uint32_t>(g, kGeomHole) * kMmPerUnit;
 
   // Older blocks stop before the rotation; garbage angles are dropped.
   double rotation = 0;
@@ -95,42 +94,34 @@ std::optional<json> decode_pad(const std::array<Bytes, kMaxSubBlocks>& blocks) {
     if (std::isfinite(r) && std::fabs(r) < 360.000001) rotation = r;
   }
 
-  std::string shape = "rect";
+  Pad pad;
+  pad.number = pad_designator(blocks[0]);
   if (g[kGeomShape] == kShapeRound)
-    shape = std::fabs(w - h) < 0.001 ? "circle" : "oval";
+    pad.shape = std::fabs(w - h) < 0.001 ? PadShape::Circle : PadShape::Oval;
   else if (g[kGeomShape] == kShapeRoundRect)
-    shape = "roundrect";
-
-  const bool thru_hole = hole != 0;
-  const std::string type = thru_hole ? "thru_hole" : "smd";
-  json layers = json::array();
-  for (std::string& layer : altium_layers_for_pad(g[kGeomLayer], type))
-    layers.push_back(std::move(layer));
-
-  json pad = json::object();
-  pad["number"] = pad_designator(blocks[0]);
-  pad["type"] = type;
-  pad["shape"] = shape;
-  pad["at"] = json::array({round_to(x, 1e6), round_to(y, 1e6), round_to(rotation, 1e4)});
-  pad["size"] = json::array({round_to(w, 1e6), round_to(h, 1e6)});
-  pad["layers"] = std::move(layers);
-  pad["drill"] = thru_hole ? json{{"diameter", hole}, {"shape", "circle"}} : json(nullptr);
+    pad.shape = PadShape::RoundRect;
+  pad.layer = g[kGeomLayer];
+  pad.x = round_to(x, 1e6);
+  pad.y = round_to(y, 1e6);
+  pad.rotation = round_to(rotation, 1e4);
+  pad.width = round_to(w, 1e6);
+  pad.height = round_to(h, 1e6);
+  pad.hole = *pinmorph::read_le<std::uint32_t>(g, kGeomHole) * kMmPerUnit;
   return pad;
 }
 
 // Decodes the footprint of one Data stream. A record with an unknown type
 // byte or a sub-block running past the end ends the scan; the pads found
 // before it are kept.
-pinmorph::Result<json> decode_footprint_data(Bytes d) {
+pinmorph::Result<Footprint> decode_footprint_data(Bytes d) {
   const std::size_t n = d.size();
   if (n < 4) return pinmorph::Error("stream too short (" + std::to_string(n) + " bytes)");
   const std::uint32_t l = *read_u32_le(d, 0);
   if (l > n - 4) return pinmorph::Error("footprint name block overruns stream");
 
-  std::string name;
-  if (l > 0 && d[4] < l) name = decode_text(d.subspan(5, d[4]));
+  Footprint fp;
+  if (l > 0 && d[4] < l) fp.name = decode_text(d.subspan(5, d[4]));
 
-  json pads = json::array();
   std::size_t pos = 4 + static_cast<std::size_t>(l);
   while (pos < n) {
     const std::uint8_t type = d[pos];
@@ -149,40 +140,76 @@ pinmorph::Result<json> decode_footprint_data(Bytes d) {
     }
     if (!complete) break;
     if (type == kPadRecord)
-      if (std::optional<json> pad = decode_pad(blocks)) pads.push_back(std::move(*pad));
+      if (std::optional<Pad> pad = decode_pad(blocks)) fp.pads.push_back(std::move(*pad));
   }
-
-  json fp = json::object();
-  fp["module_name"] = std::move(name);
-  fp["pad_count"] = static_cast<std::uint64_t>(pads.size());
-  fp["pads"] = std::move(pads);
-  fp["silk_markers"] = json::array();
-  fp["pin1_silk"] = json{{"found", true}};
   return fp;
 }
 
+json pad_json(const Pad& p) {
+  const bool thru_hole = p.hole != 0;
+  const std::string type = thru_hole ? "thru_hole" : "smd";
+  json layers = json::array();
+  for (std::string& layer : altium_layers_for_pad(p.layer, type)) layers.push_back(std::move(layer));
+
+  json pad = json::object();
+  pad["number"] = p.number;
+  pad["type"] = type;
+  pad["shape"] = pad_shape_name(p.shape);
+  pad["at"] = json::array({p.x, p.y, p.rotation});
+  pad["size"] = json::array({p.width, p.height});
+  pad["layers"] = std::move(layers);
+  pad["drill"] = thru_hole ? json{{"diameter", p.hole}, {"shape", "circle"}} : json(nullptr);
+  return pad;
+}
+
+json footprint_json(const Footprint& fp) {
+  json pads = json::array();
+  for (const Pad& pad : fp.pads) pads.push_back(pad_json(pad));
+  json out = json::object();
+  out["module_name"] = fp.name;
+  out["pad_count"] = static_cast<std::uint64_t>(fp.pads.size());
+  out["pads"] = std::move(pads);
+  out["silk_markers"] = json::array();
+  out["pin1_silk"] = json{{"found", true}};
+  return out;
+}
+
 json placeholder_footprint(std::string_view storage_name, const pinmorph::Error& error) {
-  json fp = json::object();
-  fp["module_name"] = std::string(storage_name);
-  fp["pad_count"] = std::uint64_t{0};
-  fp["pads"] = json::array();
-  fp["silk_markers"] = json::array();
-  fp["pin1_silk"] = json{{"found", true}};
+  json fp = footprint_json(Footprint{.name = std::string(storage_name), .pads = {}});
   fp["_source"] = "altium_pcblib";
   fp["_parse_error"] = error.message();
   return fp;
 }
 
-// The sort key: "pad_count" when it is a non-negative integer, else 0.
-std::uint64_t pad_count_of(const json& fp) {
-  if (!fp.is_object()) return 0;
-  auto it = fp.find("pad_count");
-  if (it == fp.end()) return 0;
-  if (it->is_number_unsigned()) return it->get<std::uint64_t>();
-  if (it->is_number_integer() && it->get<std::int64_t>() >= 0)
-    return static_cast<std::uint64_t>(it->get<std::int64_t>());
-  return 0;
+// Decodes the Data stream of every footprint storage in listing order and
+// hands each footprint to `take(storage_name, footprint)`, the footprint
+// being the decoding error when the stream is too short for its name
+// block. Storages whose Data stream cannot be opened or read are skipped.
+// One stream is held at a time; the compound-file reader gives every
+// sector to one stream only, and each storage is visited through its own
+// directory entry (names may repeat), so the streams read add up to at
+// most the file's size. Fails when the bytes are no library or hold no
+// footprint storage.
+template <class Take>
+std::optional<pinmorph::Error> for_each_footprint(Bytes bytes, Take&& take) {
+  std::vector<std::uint8_t> padded;
+  pinmorph::Result<pinmorph::cfb::File> file = pinmorph::open_altium_container(bytes, padded);
+  if (!file) return std::move(file).error();
+
+  const std::vector<pinmorph::cfb::Entry> parts = pinmorph::altium_part_storages(*file);
+  if (parts.empty()) return pinmorph::Error("no footprint storages found in PcbLib");
+  for (const pinmorph::cfb::Entry& part : parts) {
+    pinmorph::Result<pinmorph::cfb::Stream> stream =
+        pinmorph::cfb::open_child_stream(*file, part.id, "Data");
+    if (!stream) continue;
+    pinmorph::Result<std::string> data = pinmorph::cfb::read_stream(*file, *stream);
+    if (!data) continue;
+    take(part.name, decode_footprint_data(pinmorph::byte_span(*data)));
+  }
+  return std::nullopt;
 }
+
+constexpr std::string_view kNoFootprint = "no parseable footprints in PcbLib";
 
 }  // namespace
 
@@ -194,35 +221,19 @@ pinmorph::Result<json> parse_altium_pcblib_path(const std::string& path) {
 }
 
 pinmorph::Result<json> parse_altium_pcblib_bytes(Bytes bytes) {
-  std::vector<std::uint8_t> padded;
-  pinmorph::Result<pinmorph::cfb::File> file = pinmorph::open_altium_container(bytes, padded);
-  if (!file) return std::move(file).error();
-
-  const std::vector<pinmorph::cfb::Entry> parts = pinmorph::altium_part_storages(*file);
-  if (parts.empty()) return pinmorph::Error("no footprint storages found in PcbLib");
-
-  // One stream is held at a time; the compound-file reader gives every
-  // sector to one stream only, and each storage is visited through its own
-  // directory entry (names may repeat), so the streams read add up to at
-  // most the file's size.
   std::vector<json> footprints;
-  for (const pinmorph::cfb::Entry& part : parts) {
-    pinmorph::Result<pinmorph::cfb::Stream> stream =
-        pinmorph::cfb::open_child_stream(*file, part.id, "Data");
-    if (!stream) continue;
-    pinmorph::Result<std::string> data = pinmorph::cfb::read_stream(*file, *stream);
-    if (!data) continue;
-    footprints.push_back(decode_footprint(part.name, pinmorph::byte_span(*data)));
-  }
-  if (footprints.empty()) return pinmorph::Error("no parseable footprints in PcbLib");
+  std::vector<std::uint64_t> counts;
+  std::optional<pinmorph::Error> failed =
+      for_each_footprint(bytes, [&](std::string_view storage, pinmorph::Result<Footprint> fp) {
+        counts.push_back(fp ? fp->pads.size() : 0);
+        footprints.push_back(fp ? footprint_json(*fp) : placeholder_footprint(storage, fp.error()));
+      });
+  if (failed) return std::move(*failed);
+  if (footprints.empty()) return pinmorph::Error(std::string(kNoFootprint));
 
   // Most pads first; equal counts keep the listing order.
-  std::vector<std::uint64_t> counts;
   std::vector<std::size_t> order(footprints.size());
-  for (std::size_t i = 0; i < footprints.size(); ++i) {
-    counts.push_back(pad_count_of(footprints[i]));
-    order[i] = i;
-  }
+  for (std::size_t i = 0; i < footprints.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return counts[a] > counts[b]; });
 
@@ -237,10 +248,33 @@ pinmorph::Result<json> parse_altium_pcblib_bytes(Bytes bytes) {
   return doc;
 }
 
+pinmorph::Result<Footprint> read_primary_footprint(Bytes bytes) {
+  // The first footprint with the most pads; only it is kept.
+  std::optional<Footprint> best;
+  std::optional<pinmorph::Error> failed =
+      for_each_footprint(bytes, [&](std::string_view storage, pinmorph::Result<Footprint> fp) {
+        if (!fp) fp = Footprint{.name = std::string(storage), .pads = {}};
+        if (!best || fp->pads.size() > best->pads.size()) best = std::move(*fp);
+      });
+  if (failed) return std::move(*failed);
+  if (!best) return pinmorph::Error(std::string(kNoFootprint));
+  return std::move(*best);
+}
+
+std::string_view pad_shape_name(PadShape shape) {
+  switch (shape) {
+    case PadShape::Circle: return "circle";
+    case PadShape::Oval: return "oval";
+    case PadShape::RoundRect: return "roundrect";
+    case PadShape::Rect: break;
+  }
+  return "rect";
+}
+
 json decode_footprint(std::string_view storage_name, Bytes data) {
-  pinmorph::Result<json> fp = decode_footprint_data(data);
+  pinmorph::Result<Footprint> fp = decode_footprint_data(data);
   if (!fp) return placeholder_footprint(storage_name, fp.error());
-  return std::move(fp).value();
+  return footprint_json(*fp);
 }
 
 pinmorph::Result<std::uint32_t> read_u32_le(Bytes buf, std::size_t pos) {

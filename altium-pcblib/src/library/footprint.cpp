@@ -4,6 +4,7 @@
 #include "footprint.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <variant>
 
 #include "pinmorph/numbers.h"
@@ -13,23 +14,9 @@ namespace altium_pcblib::library {
 
 namespace {
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
+// How many notes a footprint lists one by one (FootprintContext::note).
+constexpr std::size_t kListedNotes = 8;
+constexpr std::size_t kBytesPerNote = 64;
 
 // Decimal UTF-16 code units, comma-separated, as UTF-8; unpaired
 // surrogates and numbers out of range become U+FFFD.
@@ -49,12 +36,12 @@ std::string decode_code_units(std::string_view list) {
     std::uint32_t u = units[i];
     if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
         units[i + 1] < 0xE000) {
-      append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      pinmorph::append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
       ++i;
       continue;
     }
     if (u >= 0xD800 && u < 0xE000) u = 0xFFFD;
-    append_utf8(out, u);
+    pinmorph::append_utf8(out, u);
   }
   return out;
 }
@@ -144,10 +131,14 @@ pinmorph::Result<pinmorph::parts::Footprint> read_footprint(const FootprintStrea
   fp.value.value = fp.source_name;
 
   FootprintContext ctx{.fp = fp, .wide_texts = wide, .model_names = model_names,
-                       .left_out_by_layer = {}, .via_pads = {}};
+                       .left_out_by_layer = {}, .via_pads = {},
+                       .wide_text_budget = streams.wide_strings.size()};
   std::size_t pos = head->records_at;
   while (pos < streams.data.size()) {
     const std::optional<Record> rec = next_record(streams.data, pos, error);
+    // Real footprints give far fewer notes than one per 64 bytes of
+    // records (a pad record alone takes over 150 bytes).
+    ctx.note_allowance = kListedNotes + (pos - head->records_at) / kBytesPerNote;
     if (!rec) {
       ctx.note("primitives from byte " + std::to_string(pos),
                error + ": the rest of the footprint is left out", false);
@@ -157,10 +148,20 @@ pinmorph::Result<pinmorph::parts::Footprint> read_footprint(const FootprintStrea
   }
   number_vias(ctx);
   place_unplaced_fields(ctx);
+  // The notes from here on are one per layer at most.
+  ctx.note_allowance = SIZE_MAX;
   for (const auto& [what, count] : ctx.left_out_by_layer)
     ctx.note(std::to_string(count) + " " + what.first + (count == 1 ? "" : "s") + " on " +
                  what.second,
              "the layer has no counterpart", false);
+  if (const std::size_t unlisted = ctx.unlisted_left_out + ctx.unlisted_approximated)
+    ctx.note(std::to_string(unlisted) + " more item" + (unlisted == 1 ? "" : "s") + " (" +
+                 std::to_string(ctx.unlisted_left_out) + " left out, " +
+                 std::to_string(ctx.unlisted_approximated) + " approximated)",
+             "not listed one by one: a footprint lists at most " + std::to_string(kListedNotes) +
+                 " notes and one more per " + std::to_string(kBytesPerNote) +
+                 " bytes of its records",
+             ctx.unlisted_left_out == 0);
   return fp;
 }
 

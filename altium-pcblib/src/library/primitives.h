@@ -34,8 +34,24 @@ struct FootprintContext {
   bool has_reference = false;
   bool has_value = false;
 
+  // A record can be as short as 5 bytes and still give a note, which takes
+  // hundreds of bytes in the model and the report: notes beyond the
+  // allowance (read_footprint raises it as records are read) are only
+  // counted, and one closing note tells how many there were.
+  std::size_t note_allowance = 0;
+  // Bytes of WideStrings texts the text records may still take: the size of
+  // the stream, as each record has an entry of its own there, so that one
+  // long entry named by many records is not copied into each.
+  std::size_t wide_text_budget = 0;
+  std::size_t unlisted_left_out = 0;
+  std::size_t unlisted_approximated = 0;
+
   void count(std::string_view kind) { ++fp.log.source_items[std::string(kind)]; }
   void note(std::string item, std::string reason, bool approximated) {
+    if (fp.log.notes.size() >= note_allowance) {
+      ++(approximated ? unlisted_approximated : unlisted_left_out);
+      return;
+    }
     fp.log.notes.push_back({std::move(item), std::move(reason), approximated});
   }
 };

@@ -18,26 +18,6 @@ namespace altium_pcblib::library {
 
 namespace {
 
-// Windows-1252 bytes 0x80..0x9F; 0 marks the five unassigned ones, which
-// are read as the C1 control of the same number.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 std::string_view as_chars(Bytes bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -132,14 +112,7 @@ Params parse_param_block(Bytes bytes) {
 std::string decode_altium_text(Bytes bytes) {
   std::string_view s = as_chars(bytes);
   if (pinmorph::is_valid_utf8(s)) return std::string(s);
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    char32_t c = b;
-    if (b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80] != 0) c = kCp1252High[b - 0x80];
-    append_utf8(out, c);
-  }
-  return out;
+  return pinmorph::decode_windows1252(s);
 }
 
 std::optional<std::string> pascal_string(Bytes block) {

@@ -37,6 +37,8 @@ T get(Bytes b, std::size_t pos, T fallback = T{}) {
 
 constexpr std::uint8_t kTrueType = 1, kBarcode = 2;
 
+constexpr std::size_t kMaxModelName = 255;
+
 // The font name: UTF-16 code units up to the first zero (ASCII kept, others
 // as '?', enough for a note).
 std::string font_name(Bytes g) {
@@ -85,11 +87,21 @@ void read_text(const Record& rec, FootprintContext& ctx) {
   }
   pinmorph::parts::Text text;
   text.text = pascal_string(rec.blocks[1]).value_or("");
+  text.at = {mm(get<std::int32_t>(g, 13)), mm(get<std::int32_t>(g, 17))};
   if (const std::optional<std::int32_t> index = read_le<std::int32_t>(g, 115)) {
     auto it = ctx.wide_texts.find(*index);
-    if (it != ctx.wide_texts.end() && !it->second.empty()) text.text = it->second;
+    if (it != ctx.wide_texts.end() && !it->second.empty()) {
+      if (it->second.size() <= ctx.wide_text_budget) {
+        ctx.wide_text_budget -= it->second.size();
+        text.text = it->second;
+      } else {
+        ctx.note("text \"" + text.text + "\" at " + point_text(text.at),
+                 "its Unicode form is left out: the footprint's texts use more of the WideStrings "
+                 "stream than it holds",
+                 true);
+      }
+    }
   }
-  text.at = {mm(get<std::int32_t>(g, 13)), mm(get<std::int32_t>(g, 17))};
   const std::string item = "text \"" + text.text + "\" at " + point_text(text.at);
   const double rotation = get<double>(g, 27);
   if (!std::isfinite(rotation)) ctx.note(item, "rotation is not a number, made 0", true);
@@ -150,6 +162,13 @@ void read_body(const Record& rec, FootprintContext& ctx) {
       if (c && *c >= 0x20 && *c < 0x7F) name.push_back(static_cast<char>(*c));
       pos = comma + 1;
     }
+  }
+  // A model name is a file name: a longer one is cut, as one name of the
+  // library's model list may be named by any number of bodies.
+  if (name.size() > kMaxModelName) {
+    std::size_t cut = kMaxModelName;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name = name.substr(0, cut) + "...";
   }
   const std::string embedded =
       pinmorph::ascii_lower(param(params, "MODEL.EMBED")) == "true" ? " (embedded)" : "";

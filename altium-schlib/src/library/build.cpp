@@ -10,8 +10,11 @@ namespace altium_schlib::detail {
 namespace {
 
 // Notes kept per symbol; a hostile component of a million broken records
-// gets this many and a count of the rest.
+// gets this many and a count of the rest (fewer for a small one:
+// note_allowance).
 constexpr std::size_t kMaxNotes = 500;
+constexpr std::size_t kListedNotes = 8;
+constexpr std::size_t kBytesPerNote = 64;
 
 // The most units a component may have; part numbers beyond it are refused.
 constexpr int kMaxUnits = 1024;
@@ -63,8 +66,12 @@ Properties properties_of(const Record& r) {
   return parse_properties(std::string_view(reinterpret_cast<const char*>(r.body.data()), r.body.size()));
 }
 
+std::size_t note_allowance(std::size_t data_size) {
+  return std::min(kMaxNotes, kListedNotes + data_size / kBytesPerNote);
+}
+
 void note(Build& b, std::string item, std::string reason, bool approximated) {
-  if (b.symbol.log.notes.size() >= kMaxNotes) {
+  if (b.symbol.log.notes.size() >= b.note_allowance) {
     ++b.notes_dropped;
     return;
   }

@@ -97,8 +97,17 @@ struct Build {
   // Parameters of models, by the record that owns them (an implementation or
   // its parameter list).
   std::map<std::size_t, std::size_t> model_parameters = {};
+  // Notes listed one by one (note()); the rest are only counted.
+  std::size_t note_allowance = 0;
   std::size_t notes_dropped = 0;
 };
+
+// The notes a component lists one by one: a few, and one more per 64 bytes
+// of its Data stream, up to a few hundred. A record of 5 bytes can give a
+// note that takes hundreds of bytes in the model and the report, so a
+// fixed number per symbol would let many small components take many times
+// the file's size.
+std::size_t note_allowance(std::size_t data_size);
 
 // Where an item goes: its unit and body style in the model.
 struct Placement {
@@ -106,7 +115,7 @@ struct Placement {
   int body_style = 1;
 };
 
-// Adds a note; past a few hundred per symbol they are only counted.
+// Adds a note; past the allowance they are only counted.
 void note(Build& b, std::string item, std::string reason, bool approximated);
 void left_out(Build& b, std::string item, std::string reason);
 void approximated(Build& b, std::string item, std::string reason);

@@ -79,7 +79,8 @@ std::string ieee_symbol_name(std::int64_t symbol) {
 pinmorph::Result<parts::Symbol> convert_component(const ComponentStreams& in, const Fonts& fonts) {
   const RecordStream stream = split_records(in.data);
   parts::Symbol symbol;
-  Build b{.symbol = symbol, .fonts = fonts, .extras = in.extras, .items = parse_items(stream)};
+  Build b{.symbol = symbol, .fonts = fonts, .extras = in.extras, .items = parse_items(stream),
+          .note_allowance = note_allowance(in.data.size())};
   auto header = std::find_if(b.items.begin(), b.items.end(),
                              [](const Item& i) { return i.kind == kComponent; });
   if (header == b.items.end()) {

@@ -12,17 +12,11 @@ namespace altium_schlib::detail {
 
 namespace {
 
-std::string joined(const std::vector<std::string>& problems) {
-  std::string out;
-  for (const std::string& p : problems) out += (out.empty() ? "" : "; ") + p;
-  return out;
-}
-
 // Adds the graphic unless a property did not read.
 void add(Build& b, const Item& item, std::string_view kind, Fields& f, parts::Graphic g) {
   const std::string label = describe(kind, item);
   if (!f.problems.empty()) {
-    left_out(b, label, joined(f.problems));
+    left_out(b, label, problems_text(f));
     return;
   }
   std::optional<Placement> at = place(b, f, label);
@@ -139,7 +133,7 @@ void bezier(Build& b, const Item& item, Fields& f) {
   const std::string label = describe("Bézier curve", item);
   std::vector<parts::Point> pts = vertices(b, f, label);
   if (!f.problems.empty()) {
-    left_out(b, label, joined(f.problems));
+    left_out(b, label, problems_text(f));
     return;
   }
   std::optional<Placement> at = place(b, f, label);

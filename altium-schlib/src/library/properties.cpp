@@ -148,4 +148,10 @@ bool flag(const Fields& f, std::string_view key) {
 
 std::string text(const Fields& f, std::string_view key) { return text_value(f.props, key); }
 
+std::string problems_text(const Fields& f) {
+  std::string out;
+  for (const std::string& p : f.problems) out += (out.empty() ? "" : "; ") + p;
+  return out;
+}
+
 }  // namespace altium_schlib::detail

@@ -71,5 +71,7 @@ double length(Fields& f, std::string_view key);
 // "T" or "TRUE" (any case) is true.
 bool flag(const Fields& f, std::string_view key);
 std::string text(const Fields& f, std::string_view key);
+// The record's problems joined by "; ", for a note.
+std::string problems_text(const Fields& f);
 
 }  // namespace altium_schlib::detail

@@ -6,12 +6,6 @@ namespace altium_schlib::detail {
 
 namespace {
 
-std::string joined(const std::vector<std::string>& problems) {
-  std::string out;
-  for (const std::string& p : problems) out += (out.empty() ? "" : "; ") + p;
-  return out;
-}
-
 // Text frames mark a line break with "~1" and a tilde with "~~".
 std::string frame_text(std::string_view s) {
   std::string out;
@@ -32,7 +26,7 @@ void label(Build& b, const Item& item, Fields& f) {
   t.text = text(f, "TEXT");
   t.at = {length(f, "LOCATION.X"), length(f, "LOCATION.Y")};
   t.style = text_style(b, f);
-  if (!f.problems.empty()) return left_out(b, what, joined(f.problems));
+  if (!f.problems.empty()) return left_out(b, what, problems_text(f));
   if (t.text.empty()) return left_out(b, what, "it holds no text");
   if (flag(f, "ISHIDDEN")) return left_out(b, what, "it is hidden");
   std::optional<Placement> at = place(b, f, what);
@@ -68,7 +62,7 @@ void frame(Build& b, const Item& item, Fields& f, std::string_view kind) {
       t.at = {(left + right) / 2, 0};
   }
   t.at.y = std::max(a.y, c.y);
-  if (!f.problems.empty()) return left_out(b, what, joined(f.problems));
+  if (!f.problems.empty()) return left_out(b, what, problems_text(f));
   std::optional<Placement> at = place(b, f, what);
   if (!at) return;
   approximated(b, what, "drawn as plain text: lines are not wrapped or clipped to the frame");

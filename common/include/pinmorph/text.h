@@ -13,6 +13,10 @@ namespace pinmorph {
 std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes);
 std::string decode_utf8_lossy(std::string_view bytes);
 
+// Appends the UTF-8 form of the code point `c`; surrogates and values past
+// U+10FFFF become U+FFFD.
+void append_utf8(std::string& out, char32_t c);
+
 // Decodes bytes in the Windows-1252 code page (the "ANSI" code page of
 // Western Windows systems). The five bytes it leaves undefined (0x81, 0x8D,
 // 0x8F, 0x90, 0x9D) become U+FFFD.

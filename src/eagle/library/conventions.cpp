@@ -48,25 +48,6 @@ bool breaks_line(std::string_view tag, bool closing) {
   return false;
 }
 
-void append_code_point(std::string& out, std::uint32_t cp) {
-  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Decodes the HTML entity at the start of `text` (which starts with "&")
 // into `out`; returns the bytes used, or 0 when it is no entity.
 std::size_t decode_entity(std::string_view text, std::string& out) {
@@ -101,7 +82,7 @@ std::size_t decode_entity(std::string_view text, std::string& out) {
         return 0;
       cp = cp * (hex ? 16 : 10) + d;
     }
-    append_code_point(out, cp);
+    pinmorph::append_utf8(out, cp == 0 ? char32_t{0xFFFD} : static_cast<char32_t>(cp));
     return semi + 1;
   }
   return 0;

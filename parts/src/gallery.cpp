@@ -1,0 +1,234 @@
+#include "pinmorph/parts/gallery.h"
+
+#include <set>
+
+#include "gallery_page.h"
+#include "pinmorph/parts/render.h"
+#include "pinmorph/text.h"
+#include "render_svg.h"
+
+namespace pinmorph::parts {
+
+namespace {
+
+using render::xml_escape;
+
+constexpr std::size_t kMaxStemBytes = 150;
+
+// A symbol name as a file-name stem: ASCII letters, digits, "-_.+" and
+// non-ASCII characters stay, anything else becomes "_". "~" never stays:
+// it separates the stem from the view in preview names.
+std::string file_stem(std::string_view name) {
+  std::string out;
+  for (char ch : name) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    bool keep = c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+                (c >= 'a' && c <= 'z') || c == '-' || c == '_' || c == '.' || c == '+';
+    out += keep ? ch : '_';
+  }
+  if (out.size() > kMaxStemBytes) {
+    std::size_t end = kMaxStemBytes;
+    while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80) --end;
+    out.resize(end);
+  }
+  while (!out.empty() && out.back() == '.') out.back() = '_';
+  return out.empty() ? "_" : out;
+}
+
+// A relative URL of a file: every byte but unreserved ASCII percent-encoded.
+std::string url_path(std::string_view folder, std::string_view file) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  auto encode = [&](std::string_view part) {
+    for (char ch : part) {
+      unsigned char c = static_cast<unsigned char>(ch);
+      bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                   c == '-' || c == '_' || c == '.' || c == '~';
+      if (plain) {
+        out += ch;
+      } else {
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      }
+    }
+  };
+  encode(folder);
+  out += '/';
+  encode(file);
+  return out;
+}
+
+std::string count_of(std::size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// The tile's summary of the notes, and the notes in full for the larger view.
+void notes_summary(std::string& out, const std::vector<Note>& notes) {
+  std::size_t left_out = 0, approximated = 0;
+  for (const Note& n : notes) (n.approximated ? approximated : left_out) += 1;
+  if (notes.empty()) return;
+  std::string text;
+  if (left_out) text = std::to_string(left_out) + " left out";
+  if (approximated) append(text, text.empty() ? "" : ", ", std::to_string(approximated), " approximated");
+  append(out, "<span class=\"left-out\">", text, "</span>");
+}
+
+void notes_list(std::string& out, const std::vector<Note>& notes) {
+  if (notes.empty()) return;
+  out += "<ul class=\"notes\">";
+  for (const Note& n : notes)
+    append(out, "<li>", n.approximated ? "approximated: " : "left out: ", xml_escape(n.item),
+           " \xE2\x80\x94 ", xml_escape(n.reason), "</li>");
+  out += "</ul>";
+}
+
+void info_row(std::string& out, std::string_view label, std::string_view value) {
+  if (value.empty()) return;
+  append(out, "<dt>", label, "</dt><dd>", xml_escape(value), "</dd>");
+}
+
+struct View {
+  std::string url;
+  std::string label;
+};
+
+struct TileText {
+  std::string_view name;
+  std::string_view source_name;
+  std::string count;
+  bool sheet = false;  // a symbol, drawn on a light sheet
+};
+
+void tile(std::string& out, const TileText& t, const std::vector<View>& views,
+          const std::string& info, const std::vector<Note>& notes) {
+  append(out, "<figure class=\"tile\" tabindex=\"0\" data-name=\"", xml_escape(t.name));
+  if (t.source_name != t.name) append(out, " ", xml_escape(t.source_name));
+  append(out, "\"><a class=\"pic", t.sheet ? " sheet" : "", "\" href=\"", views[0].url,
+         "\"><img loading=\"lazy\" decoding=\"async\" src=\"", views[0].url, "\" alt=\"",
+         xml_escape(t.name), "\"/></a><figcaption><span class=\"name\">", xml_escape(t.name),
+         "</span>");
+  if (t.source_name != t.name)
+    append(out, "<span class=\"source\">source: ", xml_escape(t.source_name), "</span>");
+  append(out, "<span class=\"count\">", t.count, "</span>");
+  notes_summary(out, notes);
+  out += "</figcaption><ul class=\"views\" hidden=\"hidden\">";
+  for (const View& v : views)
+    append(out, "<li><a href=\"", v.url, "\">", xml_escape(v.label), "</a></li>");
+  append(out, "</ul><div class=\"info\" hidden=\"hidden\"><dl>", info, "</dl>");
+  notes_list(out, notes);
+  out += "</div></figure>\n";
+}
+
+void section_open(std::string& out, std::string_view id, std::string_view heading, std::size_t n) {
+  append(out, "<section class=\"parts\" id=\"", id, "\"><h2>", heading, " (", std::to_string(n),
+         ")</h2><div class=\"grid\">\n");
+}
+
+}  // namespace
+
+Gallery make_gallery(const Library& lib, std::string_view title,
+                     std::string_view previews_folder) {
+  Gallery g;
+  std::string tiles;
+  std::size_t tile_count = 0;
+
+  if (!lib.footprints.empty()) section_open(tiles, "footprints", "Footprints", lib.footprints.size());
+  for (const Footprint& fp : lib.footprints) {
+    const std::string& name = fp.name.empty() ? fp.source_name : fp.name;
+    std::string file = "fp-" + (fp.name.empty() ? file_stem(fp.source_name) : fp.name) + ".svg";
+    g.previews.push_back({file, footprint_svg(fp)});
+    std::string info;
+    info_row(info, "source name", fp.source_name);
+    info_row(info, "description", fp.description);
+    info_row(info, "keywords", fp.keywords);
+    std::vector<View> views{{url_path(previews_folder, file), name}};
+    tile(tiles, {name, fp.source_name, count_of(fp.pads.size(), "pad", "pads"), false}, views,
+         info, fp.log.notes);
+    ++tile_count;
+  }
+  if (!lib.footprints.empty()) tiles += "</div></section>\n";
+
+  if (!lib.symbols.empty()) section_open(tiles, "symbols", "Symbols", lib.symbols.size());
+  std::set<std::string> stems;
+  for (const Symbol& sym : lib.symbols) {
+    const std::string& name = sym.name.empty() ? sym.source_name : sym.name;
+    std::string wanted = "sym-" + file_stem(name), stem = wanted;
+    for (std::size_t n = 2; !stems.insert(ascii_lower(stem)).second; ++n)
+      stem = wanted + "_" + std::to_string(n);
+    std::vector<SymbolView> sv = symbol_views(sym);
+    std::vector<View> views;
+    for (SymbolView v : sv) {
+      std::string file = stem, label = name;
+      if (sv.size() > 1) {
+        append(file, "~", unit_letter(v.unit), v.body_style == 2 ? "~alt" : "");
+        if (sym.unit_count > 1) append(label, ", unit ", unit_letter(v.unit));
+        if (v.body_style == 2) label += ", alternate body style";
+      }
+      file += ".svg";
+      g.previews.push_back({file, symbol_svg(sym, v.unit, v.body_style)});
+      views.push_back({url_path(previews_folder, file), label});
+    }
+    std::string count = count_of(sym.pins.size(), "pin", "pins");
+    if (sym.unit_count > 1) append(count, " \xC2\xB7 ", count_of(static_cast<std::size_t>(sym.unit_count), "unit", "units"));
+    std::string info;
+    info_row(info, "source name", sym.source_name);
+    info_row(info, "description", sym.description);
+    info_row(info, "keywords", sym.keywords);
+    info_row(info, "datasheet", sym.datasheet);
+    info_row(info, "footprint", sym.footprint.library.empty()
+                                    ? sym.footprint.name
+                                    : sym.footprint.library + ":" + sym.footprint.name);
+    tile(tiles, {name, sym.source_name, count, true}, views, info, sym.log.notes);
+    ++tile_count;
+  }
+  if (!lib.symbols.empty()) tiles += "</div></section>\n";
+
+  if (!lib.failures.empty()) {
+    section_open(tiles, "failures", "Not converted", lib.failures.size());
+    for (const Failure& f : lib.failures) {
+      append(tiles, "<figure class=\"tile failed\" tabindex=\"0\" data-name=\"",
+             xml_escape(f.source_name), "\"><div class=\"pic\">not converted</div><figcaption>",
+             "<span class=\"name\">", xml_escape(f.source_name), "</span><span class=\"count\">",
+             xml_escape(f.kind), "</span><span class=\"left-out\">", xml_escape(f.reason),
+             "</span></figcaption><div class=\"info\" hidden=\"hidden\"><dl>");
+      info_row(tiles, "kind", f.kind);
+      info_row(tiles, "reason", f.reason);
+      tiles += "</dl></div></figure>\n";
+      ++tile_count;
+    }
+    tiles += "</div></section>\n";
+  }
+
+  std::string& h = g.html;
+  h.reserve(tiles.size() + 12000);
+  append(h, "<!DOCTYPE html>\n<html lang=\"en\"><head>",
+         "<meta charset=\"utf-8\"/>",
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>",
+         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; ",
+         "img-src 'self' file: data:; style-src 'unsafe-inline'; script-src 'unsafe-inline'\"/>",
+         "<title>", xml_escape(title), " \xE2\x80\x94 parts</title>\n<style>", gallery::style_sheet(),
+         "</style></head>\n<body><header><h1>", xml_escape(title), "</h1><span class=\"summary\">",
+         xml_escape(lib.format));
+  append(h, lib.format.empty() ? "" : " \xC2\xB7 ", count_of(lib.footprints.size(), "footprint", "footprints"),
+         ", ", count_of(lib.symbols.size(), "symbol", "symbols"));
+  if (!lib.failures.empty()) append(h, ", ", std::to_string(lib.failures.size()), " not converted");
+  append(h, "</span><input id=\"filter\" type=\"search\" placeholder=\"Filter by name\" ",
+         "aria-label=\"Filter by name\" autocomplete=\"off\"/><span id=\"shown\">",
+         std::to_string(tile_count), " parts</span>", gallery::legend(), "</header>\n<main>\n");
+  if (!lib.notes.empty()) {
+    append(h, "<details class=\"library-notes\"><summary>",
+           count_of(lib.notes.size(), "library note", "library notes"), "</summary>");
+    notes_list(h, lib.notes);
+    h += "</details>\n";
+  }
+  if (tile_count == 0) h += "<p>This library holds no parts.</p>\n";
+  h += tiles;
+  append(h, "</main>\n<dialog id=\"view\"><div class=\"view-head\"><h2 id=\"view-title\"></h2>",
+         "<button type=\"button\" id=\"view-close\">Close</button></div>",
+         "<div class=\"views\" id=\"view-pictures\"></div><div class=\"view-info\" id=\"view-info\">",
+         "</div></dialog>\n<script>", gallery::script(), "</script>\n</body></html>\n");
+  return g;
+}
+
+}  // namespace pinmorph::parts

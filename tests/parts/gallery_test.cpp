@@ -1,0 +1,175 @@
+#include "pinmorph/parts/gallery.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "pinmorph/parts/names.h"
+#include "pinmorph/text.h"
+#include "render_xml.h"
+
+namespace {
+
+using namespace pinmorph::parts;
+
+Footprint footprint(std::string name) {
+  Footprint fp;
+  fp.source_name = std::move(name);
+  Pad pad;
+  pad.number = "1";
+  pad.width = pad.height = 1;
+  fp.pads.push_back(pad);
+  return fp;
+}
+
+Symbol symbol(std::string name, int units = 1, bool alternate = false) {
+  Symbol s;
+  s.source_name = std::move(name);
+  s.unit_count = units;
+  s.has_alternate_body_style = alternate;
+  return s;
+}
+
+// Every value of `attribute` in the text, in order.
+std::vector<std::string> attribute_values(const std::string& html, const std::string& attribute) {
+  std::vector<std::string> out;
+  const std::string key = " " + attribute + "=\"";
+  for (std::size_t at = html.find(key); at != std::string::npos; at = html.find(key, at)) {
+    at += key.size();
+    out.push_back(html.substr(at, html.find('"', at) - at));
+  }
+  return out;
+}
+
+std::string percent_decoded(const std::string& url) {
+  std::string out;
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    if (url[i] == '%' && i + 2 < url.size()) {
+      out += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += url[i];
+    }
+  }
+  return out;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+Library odd_library() {
+  Library lib;
+  lib.format = "EAGLE <9.6> & \"more\"";
+  for (const char* n : {"SOT-23", "sot-23", "a#b%c d", "\xC3\x84rger <&> \"q\" 'a'", "../up"})
+    lib.footprints.push_back(footprint(n));
+  for (const char* n : {"R", "r", "a/b", "a?b", "\xE9\x9B\xBB <b>", "x~y"})
+    lib.symbols.push_back(symbol(n));
+  lib.symbols.push_back(symbol("QUAD", 4, true));
+  lib.symbols[0].log.notes = {{"<frame>", "no KiCad item", false},
+                              {"text", "font", true},
+                              {"arc & more", "\"flattened\"", true}};
+  lib.failures.push_back({"symbol", "BROKEN <&>", "no pins & no graphics"});
+  lib.notes.push_back({"layer 200", "no KiCad layer", false});
+  assign_names(lib, "odd");
+  return lib;
+}
+
+TEST(Gallery, PreviewFilesAreSafeUniqueAndEveryViewHasOne) {
+  Library lib = odd_library();
+  Gallery g = make_gallery(lib, "odd", "odd.previews");
+  std::set<std::string> lower;
+  for (const PreviewFile& f : g.previews) {
+    EXPECT_TRUE(lower.insert(pinmorph::ascii_lower(f.name)).second) << f.name;
+    for (char c : f.name) EXPECT_TRUE(c != '/' && c != '\\' && c != ':' && c != '?' && c != '"' &&
+                                      c != '<' && c != '>' && c != '|' && c != '*')
+                              << f.name;
+    EXPECT_TRUE(f.name.ends_with(".svg")) << f.name;
+    EXPECT_TRUE(f.svg.starts_with("<svg ")) << f.name;
+  }
+  // Five footprints, six single-view symbols, four units in two styles.
+  ASSERT_EQ(g.previews.size(), 5u + 6u + 8u);
+  EXPECT_EQ(g.previews[0].name, "fp-SOT-23.svg");
+  EXPECT_EQ(g.previews[1].name, "fp-sot-23_2.svg");
+  EXPECT_EQ(g.previews[5].name, "sym-R.svg");
+  EXPECT_EQ(g.previews[6].name, "sym-r_2.svg");
+  EXPECT_EQ(g.previews[7].name, "sym-a_b.svg");
+  EXPECT_EQ(g.previews[8].name, "sym-a_b_2.svg");
+  EXPECT_EQ(g.previews[10].name, "sym-x_y.svg");
+  EXPECT_EQ(g.previews[11].name, "sym-QUAD~A.svg");
+  EXPECT_EQ(g.previews[12].name, "sym-QUAD~A~alt.svg");
+  EXPECT_EQ(g.previews[18].name, "sym-QUAD~D~alt.svg");
+}
+
+TEST(Gallery, PageShowsEveryPartAndRefersOnlyToItsPreviews) {
+  Library lib = odd_library();
+  Gallery g = make_gallery(lib, "odd <lib> & co", "odd lib.previews");
+  const std::string& html = g.html;
+  EXPECT_EQ(count(html, "<figure class=\"tile"), lib.footprints.size() + lib.symbols.size() + 1);
+  EXPECT_EQ(count(html, "<img loading=\"lazy\""), lib.footprints.size() + lib.symbols.size());
+
+  std::set<std::string> files;
+  for (const PreviewFile& f : g.previews) files.insert(f.name);
+  std::vector<std::string> refs = attribute_values(html, "src");
+  for (const std::string& href : attribute_values(html, "href")) refs.push_back(href);
+  ASSERT_FALSE(refs.empty());
+  std::set<std::string> referred;
+  for (const std::string& ref : refs) {
+    ASSERT_TRUE(ref.starts_with("odd%20lib.previews/")) << ref;
+    std::string file = percent_decoded(ref.substr(19));
+    EXPECT_TRUE(files.count(file)) << ref;
+    referred.insert(file);
+  }
+  EXPECT_EQ(referred, files) << "every preview is on the page";
+
+  // Offline: no address of any other place, no external script or style.
+  std::size_t body = html.find("<body"), script = html.find("<script>");
+  ASSERT_LT(body, script);
+  for (const char* outside : {"http:", "https:", "//", "<link", "@import", "url("}) {
+    EXPECT_EQ(html.substr(body, script - body).find(outside), std::string::npos) << outside;
+    EXPECT_EQ(html.substr(0, body).find(outside), std::string::npos) << outside;
+  }
+  EXPECT_EQ(html.find("http:"), std::string::npos);
+  EXPECT_EQ(html.find("<script src"), std::string::npos);
+}
+
+TEST(Gallery, NamesNotesAndFailuresShowAsWritten) {
+  Library lib = odd_library();
+  Gallery g = make_gallery(lib, "odd <lib> & co", "odd.previews");
+  const std::string& html = g.html;
+  EXPECT_NE(html.find("<h1>odd &lt;lib&gt; &amp; co</h1>"), std::string::npos);
+  EXPECT_NE(html.find("<span class=\"name\">\xC3\x84rger _&amp;_ _q_ &#39;a&#39;</span>"
+                      "<span class=\"source\">source: \xC3\x84rger &lt;&amp;&gt; &quot;q&quot; "
+                      "&#39;a&#39;</span>"),
+            std::string::npos);
+  // The filter finds a part by its output and its source name.
+  EXPECT_NE(html.find("data-name=\"\xC3\x84rger _&amp;_ _q_ &#39;a&#39; \xC3\x84rger &lt;&amp;&gt; "
+                      "&quot;q&quot; &#39;a&#39;\""),
+            std::string::npos);
+  EXPECT_NE(html.find("<span class=\"left-out\">1 left out, 2 approximated</span>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<li>approximated: arc &amp; more \xE2\x80\x94 &quot;flattened&quot;</li>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<span class=\"name\">BROKEN &lt;&amp;&gt;</span>"), std::string::npos);
+  EXPECT_NE(html.find("no pins &amp; no graphics"), std::string::npos);
+  EXPECT_NE(html.find("1 library note"), std::string::npos);
+  EXPECT_NE(html.find("<span class=\"count\">0 pins \xC2\xB7 4 units</span>"), std::string::npos);
+
+  std::vector<std::string> documents{html};
+  for (const PreviewFile& f : g.previews) documents.push_back(f.svg);
+  EXPECT_TRUE(render_test::all_well_formed(documents));
+}
+
+TEST(Gallery, EmptyLibrarySaysSo) {
+  Gallery g = make_gallery(Library{}, "empty", "empty.previews");
+  EXPECT_TRUE(g.previews.empty());
+  EXPECT_NE(g.html.find("This library holds no parts."), std::string::npos);
+  EXPECT_NE(g.html.find("<span id=\"shown\">0 parts</span>"), std::string::npos);
+  EXPECT_TRUE(render_test::all_well_formed({g.html}));
+}
+
+}  // namespace
