@@ -56,12 +56,17 @@ void bytes_processed(benchmark::State& state, std::size_t size) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-// Reading: the mapping the program uses, touching every page as a scan
-// would, and the copy into memory it replaced.
+// Reading: the mapping the program uses (mapped whole at once for EAGLE
+// text, which is read to its end), touching every page as a scan would,
+// and the copy into memory it replaced. Within one process the copy reuses
+// the same memory every time; a fresh process has to fault it in, which is
+// what the mapping spares (scripts/ratio-vs-cat measures whole processes).
 void read_mapped(benchmark::State& state, const Library& lib) {
+  const bool whole = has_extension(lib.name, ".lbr");
   for (auto _ : state) {
     pinmorph::Result<pinmorph::MappedInput> in = pinmorph::map_input(lib.path);
     if (!in) return state.SkipWithError("unreadable");
+    if (whole) in->map_all();
     unsigned sum = 0;
     const std::string_view b = in->bytes();
     for (std::size_t i = 0; i < b.size(); i += 4096) sum += static_cast<unsigned char>(b[i]);
