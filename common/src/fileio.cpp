@@ -143,18 +143,23 @@ Result<InputFile> read_open_file(int descriptor, const struct stat& st, std::siz
   return in;
 }
 
+Result<OpenFile> open_input_file(const std::string& path) {
+  OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC), {}};
+  if (file.fd < 0) return Error::os(errno);
+  if (::fstat(file.fd, &file.st) != 0) {
+    const int err = errno;
+    ::close(file.fd);
+    return Error::os(err);
+  }
+  return file;
+}
+
 }  // namespace detail
 
 Result<InputFile> read_input(const std::string& path, std::size_t stream_limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error::os(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return Error::os(err);
-  }
-  return detail::read_open_file(fd, st, stream_limit);
+  auto file = detail::open_input_file(path);
+  if (!file) return std::move(file).error();
+  return detail::read_open_file(file->fd, file->st, stream_limit);
 }
 
 Result<std::string> read_file(const std::string& path) {

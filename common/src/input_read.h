@@ -6,11 +6,22 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <string>
 
 #include "pinmorph/error.h"
 #include "pinmorph/fileio.h"
 
 namespace pinmorph::detail {
+
+// A file open for reading, with its status; the descriptor is the caller's
+// to close.
+struct OpenFile {
+  int fd;
+  struct stat st;
+};
+
+// Opens `path` for reading and takes its status, or the system's error.
+Result<OpenFile> open_input_file(const std::string& path);
 
 // Reads the file open as `fd`, whose status is `st`, as read_input reads
 // it; closes `fd` in any case.

@@ -10,14 +10,12 @@
 //
 // A signal handler can only reach process-wide state; it lives here, and
 // the guard admits one mapping at a time.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <utility>
 
@@ -138,14 +136,10 @@ void MappedInput::map_all() const {
 }
 
 Result<MappedInput> map_input(const std::string& path, std::size_t stream_limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error::os(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return Error::os(err);
-  }
+  auto file = detail::open_input_file(path);
+  if (!file) return std::move(file).error();
+  const int fd = file->fd;
+  const struct stat& st = file->st;
   // An empty regular file may still have content (files of /proc report no
   // size): those are read, as is everything that cannot be mapped.
   if (S_ISREG(st.st_mode) && st.st_size > 0) {

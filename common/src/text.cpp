@@ -89,6 +89,19 @@ std::size_t skip_ascii(const unsigned char* p, std::size_t n, std::size_t i) {
   return i;
 }
 
+// The first position at or after `i` where an invalid UTF-8 sequence
+// starts, or `n`.
+std::size_t first_invalid_utf8(const unsigned char* p, std::size_t n, std::size_t i) {
+  while (i < n) {
+    i = skip_ascii(p, n, i);
+    if (i == n) break;
+    const std::ptrdiff_t len = utf8_sequence(p, n, i);
+    if (len < 0) return i;
+    i += static_cast<std::size_t>(len);
+  }
+  return n;
+}
+
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
@@ -172,28 +185,18 @@ std::string decode_utf16le_lossy(std::span<const std::uint8_t> bytes) {
 std::string decode_utf8_lossy(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
+  std::size_t i = first_invalid_utf8(p, n, 0);
+  if (i == n) return std::string(bytes);  // valid throughout
   std::string out;
+  out.reserve(n + 16);
   std::size_t copied = 0;  // bytes before this are already in `out`
-  std::size_t i = 0;
   while (i < n) {
-    i = skip_ascii(p, n, i);
-    if (i == n) break;
-    if (p[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    std::ptrdiff_t len = utf8_sequence(p, n, i);
-    if (len > 0) {
-      i += static_cast<std::size_t>(len);
-      continue;
-    }
-    if (out.empty()) out.reserve(n + 16);
     out.append(bytes.data() + copied, i - copied);
     out.append(kReplacement);
-    i += static_cast<std::size_t>(-len);
+    i += static_cast<std::size_t>(-utf8_sequence(p, n, i));
     copied = i;
+    i = first_invalid_utf8(p, n, i);
   }
-  if (copied == 0) return std::string(bytes);  // valid throughout
   out.append(bytes.data() + copied, n - copied);
   return out;
 }
@@ -205,20 +208,7 @@ std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes) {
 
 bool is_valid_utf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    i = skip_ascii(p, n, i);
-    if (i == n) break;
-    if (p[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    std::ptrdiff_t len = utf8_sequence(p, n, i);
-    if (len < 0) return false;
-    i += static_cast<std::size_t>(len);
-  }
-  return true;
+  return first_invalid_utf8(p, bytes.size(), 0) == bytes.size();
 }
 
 std::string_view trim_white_space(std::string_view text) {
