@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "support/cfb_writer.h"
+#include "support/floods.h"
 
 namespace {
 
@@ -435,27 +435,13 @@ TEST(CfbTotal, RandomDamageNeverReadsMoreThanTheFile) {
   }
 }
 
+// The largest size of benchmarks/floods_bench.cpp, which measures the time
+// against size; here it is read whole within the test's time limit.
 TEST(CfbTotal, ThousandsOfStoragesSharingOneChainOrTree) {
   const int n = 3000;
-  std::vector<CfbNode> children{cfb_stream("Big", pattern(256 * 1024, 9))};
-  for (int i = 0; i < n; ++i)
-    children.push_back(cfb_storage("P" + num(static_cast<std::uint64_t>(i)),
-                                   {cfb_stream("Data", ""), cfb_stream("More", "")}));
-  CfbImage img = build_cfb(cfb_storage("Root Entry", std::move(children)));
+  CfbImage img = cfb_shared_chains(n, pattern(256 * 1024, 9));
   const std::uint32_t big_start = img.start_of("/Big");
   const std::uint32_t shared_tree = get_u32(img.bytes, field(img, "/P0", cfb_entry::kChild));
-  for (int i = 0; i < n; ++i) {
-    std::string p = "/P" + num(static_cast<std::uint64_t>(i));
-    if (i % 2 == 0) {
-      // Every Data stream claims the whole big chain.
-      put_u32(img.bytes, field(img, (p + "/Data").c_str(), cfb_entry::kStart), big_start);
-      put_u32(img.bytes, field(img, (p + "/Data").c_str(), cfb_entry::kSize), 256 * 1024);
-    } else {
-      // Every storage points at P0's child tree.
-      put_u32(img.bytes, field(img, p.c_str(), cfb_entry::kChild), shared_tree);
-    }
-  }
-  auto begin = std::chrono::steady_clock::now();
   auto f = cfb::open(img.bytes);
   ASSERT_TRUE(f) << f.error().message();
   EXPECT_EQ(listing(*f).size(), static_cast<std::size_t>(n + 1));
@@ -471,7 +457,6 @@ TEST(CfbTotal, ThousandsOfStoragesSharingOneChainOrTree) {
     }
   }
   EXPECT_EQ(read_path(*f, "/Big"), pattern(256 * 1024, 9));
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   // The big chain belongs to /Big alone; only the empty More streams of the
   // storages that kept their own tree are left.
   EXPECT_EQ(total, 0u);
@@ -479,7 +464,6 @@ TEST(CfbTotal, ThousandsOfStoragesSharingOneChainOrTree) {
   EXPECT_EQ(read_path(*f, "/P2/Data"), "error: sector " + num(big_start) + " is already in use");
   EXPECT_EQ(read_path(*f, "/P1/More"),
             "error: /P1: directory entry " + num(shared_tree) + " is reached twice");
-  EXPECT_LT(seconds, 5.0);
 }
 
 }  // namespace

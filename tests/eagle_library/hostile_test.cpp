@@ -2,9 +2,8 @@
 // a crash, a hang or memory far beyond the file's size.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "fixture.h"
+#include "support/floods.h"
 
 namespace {
 
@@ -104,62 +103,33 @@ TEST(Hostile, HugeValuesKeepNotesShort) {
 }
 
 // Work grows with the file, whatever refers to what: many devices naming a
-// big package, many connects, many technologies.
-TEST(Hostile, CrossReferencesStayLinear) {
-  auto library = [](int n) {
-    std::string pads, connects, techs;
-    for (int i = 0; i < n; ++i) {
-      pads +=
-          "<smd name=\"" + std::to_string(i) + "\" x=\"0\" y=\"0\" dx=\"1\" dy=\"1\" layer=\"1\"/>";
-      connects += "<connect gate=\"G\" pin=\"P\" pad=\"" + std::to_string(i) + "\"/>";
-    }
-    std::string devices;
-    for (int i = 0; i < n; ++i)
-      devices += "<device name=\"" + std::to_string(i) + "\" package=\"BIG\"/>";
-    return eagle_library(
-        "<package name=\"BIG\">" + pads + "</package>",
-        "<symbol name=\"S\"><pin name=\"P\" x=\"0\" y=\"0\"/></symbol>",
-        "<deviceset name=\"A\"><gates><gate name=\"G\" symbol=\"S\" x=\"0\" y=\"0\"/>"
-        "</gates><devices><device name=\"X\" package=\"BIG\"><connects>" +
-            connects + "</connects></device>" + devices + "</devices></deviceset>");
-  };
-  auto seconds = [](const std::string& xml) {
-    const auto start = std::chrono::steady_clock::now();
-    Library lib = fixture::read(xml);
-    EXPECT_FALSE(lib.symbols.empty());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  const double small = seconds(library(5000)), big = seconds(library(40000));
-  // Eight times the input; a quadratic step would take 64 times as long.
-  EXPECT_LT(big, 24 * small + 0.5);
+// big package, many connects; and texts made to be searched again and again
+// (a description of nothing but "<") with device sets of many gates whose
+// symbols are missing, named in many devices. These are the largest sizes
+// of benchmarks/floods_bench.cpp, which measures their time against size;
+// here they are read whole within the test's time limit.
+TEST(Hostile, CrossReferencesAreAllRead) {
+  const int n = 40000;
+  Library lib = fixture::read(testsupport::eagle_cross_references(n));
+  ASSERT_EQ(lib.footprints.size(), 1u);
+  EXPECT_EQ(lib.footprints[0].pads.size(), static_cast<std::size_t>(n));
+  // Device X and the n devices each give a symbol, or a failure once the
+  // repeated pads pass the model's budget.
+  EXPECT_EQ(lib.symbols.size() + lib.failures.size(), static_cast<std::size_t>(n) + 1);
+  ASSERT_FALSE(lib.symbols.empty());
+  // One pin per connected pad, in the order of the connects.
+  const auto& pins = lib.symbols[0].pins;
+  ASSERT_EQ(pins.size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(pins.front().number, "0");
+  EXPECT_EQ(pins[n / 2].number, std::to_string(n / 2));
+  EXPECT_EQ(pins.back().number, std::to_string(n - 1));
 }
 
-// The same for texts made to be searched again and again (a description
-// of nothing but "<") and device sets of many gates whose symbols are
-// missing, named in many devices.
-TEST(Hostile, DescriptionsAndGatesStayLinear) {
-  auto library = [](int n) {
-    std::string less_than, gates, devices;
-    for (int i = 0; i < n; ++i) {
-      less_than += "&lt;a ";
-      gates += "<gate name=\"G" + std::to_string(i) + "\" symbol=\"" + (i ? "NONE" : "S") +
-               "\" x=\"0\" y=\"0\"/>";
-      devices += "<device name=\"" + std::to_string(i) + "\"/>";
-    }
-    return eagle_library(
-        "<package name=\"P\"><description>" + less_than + "</description></package>",
-        "<symbol name=\"S\"><pin name=\"P\" x=\"0\" y=\"0\"/></symbol>",
-        "<deviceset name=\"A\"><description>&lt;b&gt;" + less_than + "</description><gates>" +
-            gates + "</gates><devices>" + devices + "</devices></deviceset>");
-  };
-  auto seconds = [](const std::string& xml) {
-    const auto start = std::chrono::steady_clock::now();
-    Library lib = fixture::read(xml);
-    EXPECT_EQ(lib.footprints.size(), 1u);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  const double small = seconds(library(4000)), big = seconds(library(32000));
-  EXPECT_LT(big, 24 * small + 0.5);
+TEST(Hostile, DescriptionsAndGatesAreAllRead) {
+  const int n = 32000;
+  Library lib = fixture::read(testsupport::eagle_descriptions_and_gates(n));
+  ASSERT_EQ(lib.footprints.size(), 1u);
+  EXPECT_EQ(lib.footprints[0].description.size(), static_cast<std::size_t>(3 * n - 1));
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+// Inputs built to make a reader work hard: each grows with `n` in the way
+// that would expose work beyond linear in the input's size (a lookup
+// repeated for every reference, a text searched again and again, a chain
+// or a tree claimed many times). The tests check what is read from them;
+// benchmarks/floods_bench.cpp measures their time against their size.
+#pragma once
+
+#include <string>
+
+#include "support/cfb_writer.h"
+
+namespace testsupport {
+
+// An EAGLE library of one package of n pads, connected n times to one pin
+// by a device, and n more devices naming the package.
+std::string eagle_cross_references(int n);
+
+// An EAGLE library whose package and device set descriptions are n times
+// "&lt;a " (text made to be searched for markup again and again), with one
+// device set of n gates, all but the first naming a missing symbol, and n
+// devices.
+std::string eagle_descriptions_and_gates(int n);
+
+// A compound file of a stream /Big holding `big`, then storages /P0 ...
+// /P<n-1>, each with empty Data and More streams. In every even storage the
+// Data stream claims /Big's whole chain; every odd storage points at P0's
+// child tree.
+CfbImage cfb_shared_chains(int n, const std::string& big);
+
+}  // namespace testsupport
