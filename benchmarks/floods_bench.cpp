@@ -2,7 +2,16 @@
 // (tests/support/floods.h), each at sizes growing 8 times: the fitted
 // complexity and its RMS say whether the work stays linear. The tests
 // read the largest size of each and check what comes out.
+//
+// Every read starts on memory given back to the system, as a one-shot run
+// does: left to itself, glibc keeps the freed blocks of one size for the next
+// read and returns those of another (its mmap and trim thresholds), so some
+// sizes would re-read from warm pages and others fault every page anew, and
+// the times would jump between sizes. The `faults` counter is the minor page
+// faults per read.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <string>
 
@@ -14,12 +23,35 @@ namespace {
 
 namespace cfb = pinmorph::cfb;
 
+long minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Gives the memory the last read freed back to the system, off the clock.
+void release_freed_memory(benchmark::State& state) {
+  state.PauseTiming();
+  malloc_trim(0);
+  state.ResumeTiming();
+}
+
+void count_faults(benchmark::State& state, long faults_before) {
+  state.counters["faults"] = benchmark::Counter(static_cast<double>(minor_faults() - faults_before),
+                                                benchmark::Counter::kAvgIterations);
+}
+
 void read_eagle(benchmark::State& state, const std::string& text) {
+  const long faults_before = minor_faults();
   for (auto _ : state) {
-    auto lib = eagle::read_eagle_library(text);
-    if (!lib) return state.SkipWithError(lib.error().message().c_str());
-    benchmark::DoNotOptimize(lib);
+    {
+      auto lib = eagle::read_eagle_library(text);
+      if (!lib) return state.SkipWithError(lib.error().message().c_str());
+      benchmark::DoNotOptimize(lib);
+    }
+    release_freed_memory(state);
   }
+  count_faults(state, faults_before);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.SetComplexityN(static_cast<std::int64_t>(text.size()));
 }
@@ -44,19 +76,24 @@ BENCHMARK(BM_Flood_EagleDescriptionsAndGates)
 void BM_Flood_CfbSharedChains(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const testsupport::CfbImage img = testsupport::cfb_shared_chains(n, std::string(256 * 1024, 'x'));
+  const long faults_before = minor_faults();
   for (auto _ : state) {
-    auto file = cfb::open(img.bytes);
-    if (!file) return state.SkipWithError(file.error().message().c_str());
-    std::size_t read = 0;
-    for (const cfb::Entry& storage : cfb::root_children(*file)) {
-      for (const char* leaf : {"Data", "More"}) {
-        auto stream = cfb::open_child_stream(*file, storage.id, leaf);
-        if (!stream) continue;
-        if (auto data = cfb::read_stream(*file, *stream)) read += data->size();
+    {
+      auto file = cfb::open(img.bytes);
+      if (!file) return state.SkipWithError(file.error().message().c_str());
+      std::size_t read = 0;
+      for (const cfb::Entry& storage : cfb::root_children(*file)) {
+        for (const char* leaf : {"Data", "More"}) {
+          auto stream = cfb::open_child_stream(*file, storage.id, leaf);
+          if (!stream) continue;
+          if (auto data = cfb::read_stream(*file, *stream)) read += data->size();
+        }
       }
+      benchmark::DoNotOptimize(read);
     }
-    benchmark::DoNotOptimize(read);
+    release_freed_memory(state);
   }
+  count_faults(state, faults_before);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * img.bytes.size()));
   state.SetComplexityN(static_cast<std::int64_t>(img.bytes.size()));
 }
