@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -78,7 +79,7 @@ struct Job {
   std::string out_dir;
   std::string name;  // a safe file name, also the footprint library's nickname
   bool previews = false;
-  std::vector<pinmorph::FileId> inputs;  // of every job: no output may replace one
+  std::shared_ptr<const output_set::FileIds> inputs;  // of every job: no output may replace one
 };
 
 struct Outcome {
@@ -234,9 +235,9 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
   std::map<std::string, std::pair<std::string, std::optional<pinmorph::FileId>>>
       claimed;  // output stem -> input
   std::vector<std::optional<std::size_t>> job_of(opts->inputs.size());
-  std::vector<pinmorph::FileId> input_ids;
+  auto input_ids = std::make_shared<output_set::FileIds>();
   for (const std::string& input : opts->inputs)
-    if (auto id = pinmorph::file_id(input)) input_ids.push_back(*id);
+    if (auto id = pinmorph::file_id(input)) input_ids->emplace(id->device, id->inode);
   for (std::size_t i = 0; i < opts->inputs.size(); ++i) {
     const std::string& input = opts->inputs[i];
     Job job{input, opts->out_dir ? *opts->out_dir : cli::default_out_dir(input),

@@ -14,7 +14,6 @@
 namespace output_set {
 
 using pinmorph::Error;
-using pinmorph::FileId;
 using pinmorph::Result;
 
 namespace {
@@ -36,10 +35,6 @@ struct Fd {
     if (fd >= 0) ::close(fd);
   }
 };
-
-FileId id_of(const struct stat& st) {
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
 
 // What `name` in `dir_fd` is, without following a link; absent when
 // nothing is there.
@@ -132,7 +127,7 @@ bool entry_of(const std::string& library, std::string_view e) {
 }  // namespace
 
 Result<OutputSet> OutputSet::begin(const std::string& dir, const std::string& library,
-                                   Outputs outputs, std::vector<FileId> inputs) {
+                                   Outputs outputs, std::shared_ptr<const FileIds> inputs) {
   OutputSet set;
   set.dir_ = dir;
   set.library_ = library;
@@ -169,7 +164,7 @@ Result<OutputSet> OutputSet::begin(const std::string& dir, const std::string& li
     const auto st = entry(set.dir_fd_, f);
     if (!st) continue;
     if (S_ISDIR(st->st_mode)) return Error(shown(f) + " is a folder; refusing to replace it");
-    if (std::ranges::find(set.inputs_, id_of(*st)) != set.inputs_.end())
+    if (set.is_input(*st))
       return Error(shown(f) + " is an input file; refusing to overwrite it");
   }
   for (const std::string& f : outputs.folders) {
@@ -202,10 +197,11 @@ Result<OutputSet> OutputSet::begin(const std::string& dir, const std::string& li
       set.staging_fd_ = open_folder(set.dir_fd_, set.staging_);
       if (set.staging_fd_ < 0) return Error::os(errno).context("opening " + shown(set.staging_));
     } else if (errno != EEXIST) {
-      return Error::os(errno).context("creating " + shown(set.staging_));
+      return Error::os(errno).context("writing into " + pinmorph::display_path(open_dir));
     }
   }
-  if (set.staging_fd_ < 0) return Error::os(EEXIST).context("creating " + shown(set.staging_));
+  if (set.staging_fd_ < 0)
+    return Error::os(EEXIST).context("writing into " + pinmorph::display_path(open_dir));
   for (const auto* folders : {&set.outputs_.folders, &set.stale_folders_})
     for (const std::string& f : *folders)
       if (::mkdirat(set.staging_fd_, f.c_str(), 0777) != 0)
@@ -228,6 +224,11 @@ OutputSet::OutputSet(OutputSet&& o) noexcept
       committed_(o.committed_) {}
 
 OutputSet::~OutputSet() { close_all(); }
+
+bool OutputSet::is_input(const struct stat& st) const {
+  return inputs_ && inputs_->contains({static_cast<std::uint64_t>(st.st_dev),
+                           static_cast<std::uint64_t>(st.st_ino)});
+}
 
 void OutputSet::close_all() {
   if (staging_fd_ >= 0) {
@@ -280,13 +281,16 @@ std::optional<Error> OutputSet::commit() {
   auto shown = [&](const std::string& name) {
     return pinmorph::display_path(pinmorph::join_path(dir_, name));
   };
-  auto is_input = [&](const struct stat& st) {
-    return std::ranges::find(inputs_, id_of(st)) != inputs_.end();
-  };
 
   // What the next run takes for its own.
   std::string manifest;
   for (const std::string& f : outputs_.folders) manifest += f + "/\n";
+  // A folder of the last run that stays for a person's files is still
+  // ours: it goes once they do.
+  const std::vector<std::string> hand = kept();
+  for (const std::string& f : stale_folders_)
+    if (std::ranges::any_of(hand, [&](const std::string& k) { return k.starts_with(f + "/"); }))
+      manifest += f + "/\n";
   for (const std::string& p : staged_) manifest += p + "\n";
   if (auto err = write("", manifest_name(library_), manifest)) return err;
 

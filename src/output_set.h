@@ -25,16 +25,24 @@
 // from the manifest, so a doctored one cannot remove other files.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <set>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pinmorph/error.h"
 #include "pinmorph/fileio.h"
 
 namespace output_set {
+
+// Files no output may replace: device and inode of each.
+using FileIds = std::set<std::pair<std::uint64_t, std::uint64_t>>;
 
 // The names, inside the output folder, of a library's outputs.
 struct Outputs {
@@ -51,7 +59,7 @@ class OutputSet {
   // where a file goes, a link or a file where a folder goes.
   static pinmorph::Result<OutputSet> begin(const std::string& dir, const std::string& library,
                                            Outputs outputs,
-                                           std::vector<pinmorph::FileId> inputs);
+                                           std::shared_ptr<const FileIds> inputs);
 
   OutputSet(OutputSet&& other) noexcept;
   OutputSet& operator=(OutputSet&&) = delete;
@@ -77,6 +85,7 @@ class OutputSet {
  private:
   OutputSet() = default;
   void close_all();
+  bool is_input(const struct stat& st) const;
 
   std::string dir_;                 // as given, for messages
   std::string library_;
@@ -88,7 +97,7 @@ class OutputSet {
   std::vector<std::string> stale_files_;    // files of the last run not written now
   std::set<std::string> previous_;          // the last run's manifest entries
   std::set<std::string> staged_;            // "<folder>/<name>" or "<name>"
-  std::vector<pinmorph::FileId> inputs_;
+  std::shared_ptr<const FileIds> inputs_;
   bool committed_ = false;
 };
 

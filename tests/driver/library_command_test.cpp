@@ -96,7 +96,7 @@ TEST(ConvertLibrary, WritesEveryFootprintAndTheReport) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(slurp(dir.path / "lib.pretty" / "so8_2.kicad_mod"), fp);
   EXPECT_EQ(slurp(dir.path / "lib.report.json"),
-            report.substr(0, report.size() - 2) +
+            report.substr(0, report.size() - 3) +
                 ",\n  \"kept_files\": [\n    \"lib.pretty/mine.kicad_mod\"\n  ]\n}\n");
   EXPECT_EQ(slurp(dir.path / "lib.pretty" / "mine.kicad_mod"), "kept");
 }
@@ -160,7 +160,7 @@ TEST(ConvertLibrary, TheInputIsNeverOverwritten) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(slurp(dir.path / "lib.PcbLib"), lib);
   EXPECT_FALSE(fs::is_symlink(dir.path / "lib.pretty" / "F2.kicad_mod"));
-  EXPECT_EQ(slurp(dir.path / "lib.pretty" / "F2.kicad_mod").substr(0, 16), "(footprint \"F2\"");
+  EXPECT_EQ(slurp(dir.path / "lib.pretty" / "F2.kicad_mod").substr(0, 16), "(footprint \"F2\"\n");
 }
 
 }  // namespace
