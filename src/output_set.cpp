@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 namespace output_set {
@@ -188,6 +191,19 @@ Result<OutputSet> OutputSet::begin(const std::string& dir, const std::string& li
     }
   }
   set.outputs_ = std::move(outputs);
+
+  // Staging folders of runs that died (killed, interrupted) go now.
+  const std::string staging_prefix = "." + library + ".staging-";
+  for (const std::string& n : names_in(set.dir_fd_)) {
+    if (!n.starts_with(staging_prefix)) continue;
+    const std::string pid = n.substr(staging_prefix.size(), n.find('-', staging_prefix.size()) -
+                                                                staging_prefix.size());
+    char* end = nullptr;
+    const long number = std::strtol(pid.c_str(), &end, 10);
+    if (pid.empty() || *end != '\0' || number <= 0 || number > INT32_MAX) continue;
+    if (::kill(static_cast<pid_t>(number), 0) != 0 && errno == ESRCH)
+      remove_tree(set.dir_fd_, n);
+  }
 
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100 && set.staging_fd_ < 0; ++attempt) {

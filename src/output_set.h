@@ -11,7 +11,8 @@
 // output folder, then swapped into place by renames (folders exchanged
 // whole where the system can) that are undone when one fails. Until
 // commit() succeeds the previous outputs stay as they were; whatever
-// happens, the staging folder is gone when the OutputSet is.
+// happens, the staging folder is gone when the OutputSet is; those of runs
+// that were killed go at the next run for the library.
 //
 // Nothing is ever written through a symbolic link: names are opened
 // relative to the output folder without following links, a link where an

@@ -103,11 +103,17 @@ TEST(LibrarySafety, StaleFilesGoAndHandPlacedFilesStay) {
   write_text(dir.path / "lib.pretty" / "mine.kicad_mod", "a person's footprint");
   write_text(dir.path / "lib.previews" / "notes.txt", "a person's notes");
   write_text(dir.path / "other.txt", "not a library output");
+  // What a killed run left goes; a running one's staging folder stays.
+  fs::create_directories(dir.path / ".lib.staging-2147483647-0" / "lib.pretty");
+  write_text(dir.path / ".lib.staging-2147483647-0" / "lib.pretty" / "A.kicad_mod", "x");
+  const std::string running = ".lib.staging-" + std::to_string(getpid()) + "-0";
+  fs::create_directories(dir.path / running);
 
   // The new version has no B and no previews.
   write_text(dir.path / "lib.lbr", eagle_library({"A"}));
   run = run_program({"convert-library", "lib.lbr"}, dir.path);
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::remove(dir.path / running));
   const auto after = tree(dir.path);
   EXPECT_EQ(names_of(after),
             (std::vector<std::string>{".lib.outputs", "lib.kicad_sym", "lib.lbr", "lib.pretty",
