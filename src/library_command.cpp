@@ -1,9 +1,12 @@
 #include "library_command.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -11,6 +14,7 @@
 
 #include "cli.h"
 #include "library_formats.h"
+#include "output_set.h"
 #include "pinmorph/bytes.h"
 #include "pinmorph/error.h"
 #include "pinmorph/fileio.h"
@@ -73,8 +77,9 @@ Result<Options> scan(const std::vector<std::string>& args) {
 struct Job {
   std::string input;
   std::string out_dir;
-  std::string name;
+  std::string name;  // a safe file name, also the footprint library's nickname
   bool previews = false;
+  std::shared_ptr<const output_set::FileIds> inputs;  // of every job: no output may replace one
 };
 
 struct Outcome {
@@ -85,31 +90,6 @@ struct Outcome {
 
 std::string count_of(std::size_t n, std::string_view what) {
   return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
-}
-
-// Writes one output unless it is the input file itself.
-std::optional<Error> write_output(const std::string& path, std::string_view text,
-                                  const pinmorph::FileId& input) {
-  if (auto err = pinmorph::refuse_input(path, input)) return err;
-  if (auto err = pinmorph::write_file(path, text))
-    return std::move(*err).context("writing " + pinmorph::display_path(path));
-  return std::nullopt;
-}
-
-// --previews: every part's pictures in <name>.previews/ and the page that
-// shows them, <name>.html. Returns the page's path.
-Result<std::string> write_previews(const Job& job, const pinmorph::parts::Library& lib,
-                                   const pinmorph::FileId& input) {
-  const std::string folder = job.name + ".previews";
-  const pinmorph::parts::Gallery gallery = pinmorph::parts::make_gallery(lib, job.name, folder);
-  const std::string dir = pinmorph::join_path(job.out_dir, folder);
-  pinmorph::create_directories(dir);
-  for (const pinmorph::parts::PreviewFile& f : gallery.previews)
-    if (auto err = write_output(pinmorph::join_path(dir, f.name), f.svg, input))
-      return std::move(*err);
-  std::string page = pinmorph::join_path(job.out_dir, job.name + ".html");
-  if (auto err = write_output(page, gallery.html, input)) return std::move(*err);
-  return page;
 }
 
 Result<std::string> convert(const Job& job, bool& partial) {
@@ -124,40 +104,63 @@ Result<std::string> convert(const Job& job, bool& partial) {
 
   const std::vector<pinmorph::parts::NameMapping> names =
       pinmorph::parts::assign_names(*lib, job.name);
+  const bool symbols = library_formats::has_symbols(*kind),
+             footprints = library_formats::has_footprints(*kind);
+  const std::string sym_file = job.name + ".kicad_sym", fp_folder = job.name + ".pretty",
+                    report_file = job.name + ".report.json",
+                    previews_folder = job.name + ".previews", page_file = job.name + ".html";
+  output_set::Outputs planned{.files = {report_file}, .folders = {}};
+  if (symbols) planned.files.push_back(sym_file);
+  if (footprints) planned.folders.push_back(fp_folder);
+  if (job.previews) {
+    planned.files.push_back(page_file);
+    planned.folders.push_back(previews_folder);
+  }
   pinmorph::create_directories(job.out_dir);
+  auto set = output_set::OutputSet::begin(job.out_dir, job.name, planned, job.inputs);
+  if (!set) return std::move(set).error();
+
+  auto shown_path = [&](const std::string& name) {
+    return pinmorph::display_path(pinmorph::join_path(job.out_dir, name));
+  };
   pinmorph::parts::ReportPaths shown{.input = pinmorph::display_path(job.input),
                                      .symbol_library = "",
                                      .footprint_library = ""};
   std::string line;
-  if (library_formats::has_symbols(*kind)) {
-    std::string path = pinmorph::join_path(job.out_dir, job.name + ".kicad_sym");
-    if (auto err = write_output(path, pinmorph::parts::kicad_symbol_library(*lib), input->id))
+  if (symbols) {
+    if (auto err = set->write("", sym_file, pinmorph::parts::kicad_symbol_library(*lib)))
       return std::move(*err);
-    shown.symbol_library = pinmorph::display_path(path);
+    shown.symbol_library = shown_path(sym_file);
     line += shown.symbol_library + " (" + count_of(lib->symbols.size(), "symbol") + ")";
   }
-  if (library_formats::has_footprints(*kind)) {
-    std::string dir = pinmorph::join_path(job.out_dir, job.name + ".pretty");
-    pinmorph::create_directories(dir);
-    for (const pinmorph::parts::Footprint& fp : lib->footprints) {
-      std::string path = pinmorph::join_path(dir, fp.name + ".kicad_mod");
-      if (auto err = write_output(path, pinmorph::parts::kicad_footprint(fp), input->id))
+  if (footprints) {
+    for (const pinmorph::parts::Footprint& fp : lib->footprints)
+      if (auto err = set->write(fp_folder, fp.name + ".kicad_mod", pinmorph::parts::kicad_footprint(fp)))
         return std::move(*err);
-    }
-    shown.footprint_library = pinmorph::display_path(dir);
+    shown.footprint_library = shown_path(fp_folder);
     line += (line.empty() ? "" : " + ") + shown.footprint_library + " (" +
             count_of(lib->footprints.size(), "footprint") + ")";
   }
-  const nlohmann::ordered_json report = pinmorph::parts::library_report(*lib, names, shown);
-  std::string report_path = pinmorph::join_path(job.out_dir, job.name + ".report.json");
-  if (auto err = write_output(report_path, pinmorph::parts::report_text(report), input->id))
-    return std::move(*err);
-  line += " + " + pinmorph::display_path(report_path);
+  // --previews: every part's pictures in <name>.previews/ and the page that
+  // shows them, <name>.html.
   if (job.previews) {
-    Result<std::string> page = write_previews(job, *lib, input->id);
-    if (!page) return std::move(page).error();
-    line += " + " + pinmorph::display_path(*page);
+    const pinmorph::parts::Gallery gallery =
+        pinmorph::parts::make_gallery(*lib, job.name, previews_folder);
+    for (const pinmorph::parts::PreviewFile& f : gallery.previews)
+      if (auto err = set->write(previews_folder, f.name, f.svg)) return std::move(*err);
+    if (auto err = set->write("", page_file, gallery.html)) return std::move(*err);
   }
+  nlohmann::ordered_json report = pinmorph::parts::library_report(*lib, names, shown);
+  const std::vector<std::string> kept = set->kept();
+  if (!kept.empty()) {
+    nlohmann::ordered_json& list = report["kept_files"] = nlohmann::ordered_json::array();
+    for (const std::string& k : kept) list.push_back(shown_path(k));
+  }
+  if (auto err = set->write("", report_file, pinmorph::parts::report_text(report)))
+    return std::move(*err);
+  if (auto err = set->commit()) return std::move(*err);
+  line += " + " + shown_path(report_file);
+  if (job.previews) line += " + " + shown_path(page_file);
 
   const auto& totals = report["totals"];
   const std::size_t failed = totals["failed"], left_out = totals["left_out"],
@@ -220,24 +223,48 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
     return kUsage;
   }
 
+  // A file-size limit must not kill the process halfway through: writes
+  // past it fail (EFBIG) and the library's outputs stay as they were.
+  ::signal(SIGXFSZ, SIG_IGN);
+
   // Two inputs writing the same outputs would overwrite each other: the
-  // later one is refused.
+  // later one is refused, or skipped when it is the same file. Folders are
+  // compared as files, names as file systems compare them.
   std::vector<Job> jobs;
   std::vector<Outcome> refused;
-  std::map<std::string, std::string> claimed;  // output stem -> input
+  std::map<std::string, std::pair<std::string, std::optional<pinmorph::FileId>>>
+      claimed;  // output stem -> input
   std::vector<std::optional<std::size_t>> job_of(opts->inputs.size());
+  auto input_ids = std::make_shared<output_set::FileIds>();
+  for (const std::string& input : opts->inputs)
+    if (auto id = pinmorph::file_id(input)) input_ids->emplace(id->device, id->inode);
   for (std::size_t i = 0; i < opts->inputs.size(); ++i) {
     const std::string& input = opts->inputs[i];
     Job job{input, opts->out_dir ? *opts->out_dir : cli::default_out_dir(input),
-            opts->name ? *opts->name : cli::default_part_name(input), opts->previews};
-    std::string stem =
-        std::filesystem::path(pinmorph::join_path(job.out_dir, job.name)).lexically_normal();
-    auto [it, fresh] = claimed.emplace(stem, input);
+            pinmorph::parts::safe_file_name(opts->name ? *opts->name
+                                                       : cli::default_part_name(input)),
+            opts->previews, input_ids};
+    const std::string stem = pinmorph::join_path(job.out_dir, job.name);
+    pinmorph::create_directories(job.out_dir);
+    const auto dir = pinmorph::file_id(job.out_dir.empty() ? "." : job.out_dir);
+    const std::string key =
+        (dir ? std::to_string(dir->device) + ":" + std::to_string(dir->inode)
+             : std::filesystem::path(job.out_dir).lexically_normal().string()) +
+        "/" + pinmorph::parts::file_name_key(job.name);
+    const auto id = pinmorph::file_id(input);
+    auto [it, fresh] = claimed.try_emplace(key, input, id);
     if (!fresh) {
-      refused.push_back({kFailed, "",
-                         "ERROR: " + pinmorph::display_path(input) + ": its outputs " +
-                             pinmorph::display_path(stem) + ".* are those of " +
-                             pinmorph::display_path(it->second) + "; give another --out-dir\n"});
+      const std::string first = pinmorph::display_path(it->second.first);
+      if (id && it->second.second == id)
+        refused.push_back({kConverted,
+                           "SKIPPED: " + pinmorph::display_path(input) + ": the same file as " +
+                               first + ", converted once\n",
+                           ""});
+      else
+        refused.push_back({kFailed, "",
+                           "ERROR: " + pinmorph::display_path(input) + ": its outputs " +
+                               pinmorph::display_path(stem) + ".* are those of " + first +
+                               "; give another --out-dir\n"});
       continue;
     }
     job_of[i] = jobs.size();

@@ -1,8 +1,8 @@
 #include "pinmorph/parts/gallery.h"
 
-#include <set>
 
 #include "gallery_page.h"
+#include "pinmorph/parts/names.h"
 #include "pinmorph/parts/render.h"
 #include "pinmorph/text.h"
 #include "render_svg.h"
@@ -150,12 +150,10 @@ Gallery make_gallery(const Library& lib, std::string_view title,
   if (!lib.footprints.empty()) tiles += "</div></section>\n";
 
   if (!lib.symbols.empty()) section_open(tiles, "symbols", "Symbols", lib.symbols.size());
-  std::set<std::string> stems;
+  NameClaims stems;
   for (const Symbol& sym : lib.symbols) {
     const std::string& name = sym.name.empty() ? sym.source_name : sym.name;
-    std::string wanted = "sym-" + file_stem(name), stem = wanted;
-    for (std::size_t n = 2; !stems.insert(ascii_lower(stem)).second; ++n)
-      stem = wanted + "_" + std::to_string(n);
+    const std::string stem = stems.claim("sym-" + file_stem(name));
     std::vector<SymbolView> sv = symbol_views(sym);
     std::vector<View> views;
     for (SymbolView v : sv) {

@@ -81,6 +81,25 @@ void append_hidden_property(std::string& out, std::string_view name, std::string
          " (at 0 0 0) (effects ", kDefaultFont, " (hide yes)))\n");
 }
 
+// A "library:footprint" link as KiCad reads it: the first colon separates
+// the library's nickname, so a colon inside either part is written as
+// KiCad writes it, "{colon}".
+std::string link_part(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == ':')
+      out += "{colon}";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string footprint_link(const FootprintLink& link) {
+  if (link.library.empty() || link.name.empty()) return link_part(link.name);
+  return link_part(link.library) + ":" + link_part(link.name);
+}
+
 std::string stroke_and_fill(const Graphic& g) {
   const char* fill = g.fill == Fill::Solid        ? "outline"
                      : g.fill == Fill::Background ? "background"
@@ -278,10 +297,7 @@ void append_symbol(std::string& out, const Symbol& sym) {
   append_property(out, "Reference", sym.reference.value, sym.reference);
   append_property(out, "Value", sym.value.value.empty() ? sym.name : sym.value.value, sym.value);
   const FootprintLink& link = sym.footprint;
-  append_hidden_property(out, "Footprint",
-                         link.library.empty() || link.name.empty()
-                             ? link.name
-                             : link.library + ":" + link.name);
+  append_hidden_property(out, "Footprint", footprint_link(link));
   append_hidden_property(out, "Datasheet", sym.datasheet);
   append_hidden_property(out, "Description", sym.description);
   if (!sym.keywords.empty()) append_hidden_property(out, "ki_keywords", sym.keywords);

@@ -80,7 +80,7 @@ TEST(ConvertLibrary, WritesEveryFootprintAndTheReport) {
   EXPECT_EQ(run.out, "OK: lib.PcbLib " + kArrow +
                          " lib.pretty (3 footprints) + lib.report.json\n");
   EXPECT_EQ(files_in(dir.path),
-            (std::vector<std::string>{"lib.PcbLib", "lib.pretty/A_B.kicad_mod",
+            (std::vector<std::string>{".lib.outputs", "lib.PcbLib", "lib.pretty/A_B.kicad_mod",
                                       "lib.pretty/SO8.kicad_mod", "lib.pretty/so8_2.kicad_mod",
                                       "lib.report.json"}));
   const std::string fp = slurp(dir.path / "lib.pretty" / "so8_2.kicad_mod");
@@ -89,12 +89,15 @@ TEST(ConvertLibrary, WritesEveryFootprintAndTheReport) {
   EXPECT_NE(report.find("\"source\": \"A/B\",\n      \"output\": \"A_B\""), std::string::npos)
       << report;
 
-  // The same input gives the same bytes; files this run did not write stay.
+  // The same input gives the same bytes; a file a person put there stays,
+  // named in the report.
   write_text(dir.path / "lib.pretty" / "mine.kicad_mod", "kept");
   run = run_program({"convert-library", "lib.PcbLib"}, dir.path);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(slurp(dir.path / "lib.pretty" / "so8_2.kicad_mod"), fp);
-  EXPECT_EQ(slurp(dir.path / "lib.report.json"), report);
+  EXPECT_EQ(slurp(dir.path / "lib.report.json"),
+            report.substr(0, report.size() - 3) +
+                ",\n  \"kept_files\": [\n    \"lib.pretty/mine.kicad_mod\"\n  ]\n}\n");
   EXPECT_EQ(slurp(dir.path / "lib.pretty" / "mine.kicad_mod"), "kept");
 }
 
@@ -140,14 +143,24 @@ TEST(ConvertLibrary, TheInputIsNeverOverwritten) {
   const std::string lib = pcblib({"F1", "F2"});
   write_text(dir.path / "lib.PcbLib", lib);
   fs::create_directories(dir.path / "lib.pretty");
-  fs::create_symlink("../lib.PcbLib", dir.path / "lib.pretty" / "F2.kicad_mod");
+  // The input under an output's name is refused; a link to it is replaced.
+  fs::create_hard_link(dir.path / "lib.PcbLib", dir.path / "lib.pretty" / "F2.kicad_mod");
   testsupport::ProgramRun run = run_program({"convert-library", "lib.PcbLib"}, dir.path);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "ERROR: lib.PcbLib: lib.pretty/F2.kicad_mod is the input file; refusing to "
+            "ERROR: lib.PcbLib: lib.pretty/F2.kicad_mod is an input file; refusing to "
             "overwrite it\n");
   EXPECT_EQ(slurp(dir.path / "lib.PcbLib"), lib);
   EXPECT_FALSE(fs::exists(dir.path / "lib.report.json"));
+  EXPECT_FALSE(fs::exists(dir.path / "lib.pretty" / "F1.kicad_mod"));
+
+  fs::remove(dir.path / "lib.pretty" / "F2.kicad_mod");
+  fs::create_symlink("../lib.PcbLib", dir.path / "lib.pretty" / "F2.kicad_mod");
+  run = run_program({"convert-library", "lib.PcbLib"}, dir.path);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(slurp(dir.path / "lib.PcbLib"), lib);
+  EXPECT_FALSE(fs::is_symlink(dir.path / "lib.pretty" / "F2.kicad_mod"));
+  EXPECT_EQ(slurp(dir.path / "lib.pretty" / "F2.kicad_mod").substr(0, 16), "(footprint \"F2\"\n");
 }
 
 }  // namespace

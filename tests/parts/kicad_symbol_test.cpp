@@ -158,6 +158,29 @@ TEST(KicadSymbol, HeaderFlagsAndProperties) {
   EXPECT_EQ(library_of(s).find("ki_locked"), std::string::npos);
 }
 
+TEST(KicadSymbol, FootprintLinksKicadCanResolve) {
+  // The first colon separates the nickname: one inside either part is
+  // written "{colon}".
+  const struct {
+    FootprintLink link;
+    std::string field;
+  } cases[] = {
+      {{.name = "R0603", .library = "", .internal = false}, "R0603"},
+      {{.name = "SO8", .library = "lib", .internal = true}, "lib:SO8"},
+      {{.name = "IC: AMC1200", .library = "CustomCase", .internal = false},
+       "CustomCase:IC{colon} AMC1200"},
+      {{.name = "a:b", .library = "", .internal = false}, "a{colon}b"},
+      {{.name = "X", .library = "my:lib", .internal = false}, "my{colon}lib:X"},
+  };
+  for (const auto& c : cases) {
+    Symbol s = named("P");
+    s.footprint = c.link;
+    EXPECT_NE(library_of(s).find("(property \"Footprint\" \"" + c.field + "\" "),
+              std::string::npos)
+        << c.field;
+  }
+}
+
 TEST(KicadSymbol, Graphics) {
   struct Case {
     const char* name;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
+
 namespace {
 
 using namespace pinmorph::parts;
@@ -64,29 +68,106 @@ TEST(Names, SymbolNamesAvoidWhatKicadRefuses) {
   }
 }
 
-TEST(Names, ClashesGetNumberedWithoutRegardToCase) {
+std::vector<std::string> footprint_names(const std::vector<std::string>& sources) {
+  Library lib;
+  for (const std::string& n : sources) lib.footprints.push_back(footprint(n));
+  assign_names(lib, "lib");
+  std::vector<std::string> names;
+  for (const Footprint& fp : lib.footprints) names.push_back(fp.name);
+  return names;
+}
+
+TEST(Names, ClashesAreNumberedWhateverThePartOrder) {
   Library lib;
   for (const char* n : {"DIP8", "dip8", "DIP8", "DIP8_2", "a/b", "a:b"})
     lib.footprints.push_back(footprint(n));
-  lib.symbols.push_back(symbol("R", ""));
   lib.symbols.push_back(symbol("r", ""));
+  lib.symbols.push_back(symbol("R", ""));
   lib.symbols.push_back(symbol("A:B", ""));
   std::vector<NameMapping> changed = assign_names(lib, "lib");
 
+  // Numbers go in the byte order of the source names; a name the source
+  // gives ("DIP8_2") keeps it.
   std::vector<std::string> names;
   for (const Footprint& fp : lib.footprints) names.push_back(fp.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"DIP8", "dip8_2", "DIP8_3", "DIP8_2_2", "a_b",
+  EXPECT_EQ(names, (std::vector<std::string>{"DIP8", "dip8_4", "DIP8_3", "DIP8_2", "a_b",
                                              "a_b_2"}));
-  EXPECT_EQ(lib.symbols[0].name, "R");
-  EXPECT_EQ(lib.symbols[1].name, "r_2");
+  EXPECT_EQ(lib.symbols[0].name, "r_2");
+  EXPECT_EQ(lib.symbols[1].name, "R");
   EXPECT_EQ(lib.symbols[2].name, "A_B");
 
-  ASSERT_EQ(changed.size(), 7u);
+  ASSERT_EQ(changed.size(), 6u);
   EXPECT_EQ(changed[0].kind, "footprint");
   EXPECT_EQ(changed[0].source, "dip8");
-  EXPECT_EQ(changed[0].output, "dip8_2");
-  EXPECT_EQ(changed[6].kind, "symbol");
-  EXPECT_EQ(changed[6].output, "A_B");
+  EXPECT_EQ(changed[0].output, "dip8_4");
+  EXPECT_EQ(changed[4].kind, "symbol");
+  EXPECT_EQ(changed[4].output, "r_2");
+
+  // Every order of the parts gives each source name the same output name.
+  std::vector<std::string> sources{"R", "r", "R_2", "\xC3\x84", "\xC3\xA4", "x"};
+  std::map<std::string, std::string> first;
+  std::sort(sources.begin(), sources.end());
+  do {
+    const std::vector<std::string> out = footprint_names(sources);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      auto [it, fresh] = first.emplace(sources[i], out[i]);
+      EXPECT_EQ(it->second, out[i]) << sources[i];
+    }
+  } while (std::next_permutation(sources.begin(), sources.end()));
+  EXPECT_EQ(first["r"], "r_3");
+  EXPECT_EQ(first["\xC3\xA4"], "\xC3\xA4_2");
+}
+
+TEST(Names, FileNamesAreDistinctAsEverySystemComparesThem) {
+  const std::pair<std::string, std::string> same[] = {
+      {"cafe\xCC\x81", "caf\xC3\xA9"},  // NFD and NFC
+      {"\xC3\x84", "\xC3\xA4"},         // non-ASCII case
+      {"STRASSE", "Stra\xC3\x9F" "e"},  // full case folding
+      {"SO8", "so8"},
+  };
+  // The first of each pair sorts first and keeps its name.
+  for (const auto& [a, b] : same) {
+    EXPECT_EQ(file_name_key(a), file_name_key(b)) << a << " " << b;
+    const std::vector<std::string> names = footprint_names({a, b});
+    EXPECT_EQ(names, (std::vector<std::string>{a, b + "_2"})) << a << " " << b;
+  }
+  EXPECT_NE(file_name_key("a"), file_name_key("b"));
+  // Bytes that are not UTF-8 still give a key, ASCII letters lowered.
+  EXPECT_EQ(file_name_key("A\xFF"), "a\xFF");
+}
+
+TEST(Names, WindowsDeviceNamesAreNotWritten) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"CON", "CON_"},         {"nul", "nul_"},         {"Com1", "Com1_"},
+      {"LPT9", "LPT9_"},       {"COM\xC2\xB9", "COM\xC2\xB9_"},
+      {"aux.txt", "aux_.txt"}, {"PRN.a.b", "PRN_.a.b"}, {"CON .x", "CON_ .x"},
+      {"CONOUT$", "CONOUT$_"}, {"CONSOLE", "CONSOLE"},  {"COM10", "COM10"},
+      {"LPT", "LPT"},          {"xCON", "xCON"},        {"a.CON", "a.CON"},
+  };
+  for (const auto& [source, expected] : cases) {
+    EXPECT_EQ(safe_file_name(source), expected) << source;
+    EXPECT_EQ(footprint_names({source})[0], expected) << source;
+  }
+}
+
+TEST(Names, ManyEqualNamesAreNumberedInOnePass) {
+  // Equal names, and the numbered names the source already holds: each
+  // number is tried once, and every name comes out distinct.
+  std::vector<std::string> sources(20000, "P");
+  for (int i = 2; i < 2000; ++i) sources.push_back("P_" + std::to_string(i));
+  const std::vector<std::string> names = footprint_names(sources);
+  std::set<std::string> distinct(names.begin(), names.end());
+  EXPECT_EQ(distinct.size(), names.size());
+  EXPECT_EQ(names[0], "P");
+  EXPECT_EQ(names[1], "P_2000");
+  EXPECT_EQ(names[19999], "P_21998");
+  EXPECT_EQ(names[20000], "P_2");
+
+  NameClaims claims;
+  std::set<std::string> claimed;
+  for (int i = 0; i < 20000; ++i) claimed.insert(claims.claim(i % 2 ? "q" : "Q"));
+  EXPECT_EQ(claimed.size(), 20000u);
+  EXPECT_TRUE(claimed.contains("q_20000"));
 }
 
 TEST(Names, InternalLinksFollowTheFootprintsNewNames) {

@@ -17,6 +17,9 @@
 //   failures [{kind, source_name, reason}]            parts not converted at all
 //   footprints [{source_name, name, file, source_items, converted, notes}]
 //   symbols [{source_name, name, units, footprint, source_items, converted, notes}]
+//   kept_files [path]                                 added by convert-library when
+//                                                     its output folders hold files a
+//                                                     person put there
 // "left_out" and "approximated" count the notes of the library and of all
 // parts. "converted" counts the part's items by kind ("pads", "pins",
 // "lines", "arcs", "circles", "rectangles", "polygons", "polylines",
