@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cli.h"
+#include "input_walk.h"
 #include "library_formats.h"
 #include "pinmorph/bytes.h"
 #include "pinmorph/error.h"
@@ -35,6 +36,9 @@ constexpr std::string_view kUsageText =
     "\n"
     "Converts every part of EAGLE .lbr and Altium .SchLib, .PcbLib and .IntLib\n"
     "libraries into <name>.kicad_sym, <name>.pretty/ and <name>.report.json.\n"
+    "EAGLE schematics (.sch) and boards (.brd) give the libraries they embed;\n"
+    "a schematic and a board of the same name give one library. A folder\n"
+    "gives every library and design under it.\n"
     "<dir> defaults to each input's directory, <name> to its file name without\n"
     "extension (--name only with one input). Inputs are never modified.\n"
     "--previews also writes <name>.previews/, a picture of every footprint and\n"
@@ -64,8 +68,6 @@ Result<Options> scan(const std::vector<std::string>& args) {
     }
   }
   if (opts.inputs.empty()) return Error("convert-library needs a library file");
-  if (opts.name && opts.inputs.size() > 1)
-    return Error("--name is allowed with one input only");
   return opts;
 }
 
@@ -75,6 +77,7 @@ struct Job {
   std::string out_dir;
   std::string name;
   bool previews = false;
+  std::string board;  // the board read with a schematic, or ""
 };
 
 struct Outcome {
@@ -85,6 +88,10 @@ struct Outcome {
 
 std::string count_of(std::size_t n, std::string_view what) {
   return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
+}
+
+std::string count_of(std::size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
 // Writes one output unless it is the input file itself.
@@ -112,20 +119,39 @@ Result<std::string> write_previews(const Job& job, const pinmorph::parts::Librar
   return page;
 }
 
+std::string shown_input(const Job& job) {
+  std::string shown = pinmorph::display_path(job.input);
+  if (!job.board.empty()) shown += " + " + pinmorph::display_path(job.board);
+  return shown;
+}
+
+// A schematic and its board, read as one library.
+Result<pinmorph::parts::Library> read_with_board(library_formats::Kind kind,
+                                                 std::span<const std::uint8_t> schematic,
+                                                 const std::string& board_path) {
+  if (kind != library_formats::Kind::EagleSchematic)
+    return Error("not an EAGLE schematic, so it cannot be read with the board " +
+                 pinmorph::display_path(board_path));
+  auto board = pinmorph::read_input(board_path);
+  if (!board) return std::move(board).error().context("reading " + pinmorph::display_path(board_path));
+  return library_formats::read_design_pair(schematic, pinmorph::byte_span(board->bytes));
+}
+
 Result<std::string> convert(const Job& job, bool& partial) {
   auto input = pinmorph::read_input(job.input);
   if (!input) return std::move(input).error().context("reading");
   const auto bytes = pinmorph::byte_span(input->bytes);
   auto kind = library_formats::detect(bytes, cli::extension(job.input));
   if (!kind) return std::move(kind).error();
-  auto lib = library_formats::read(*kind, bytes);
+  auto lib = job.board.empty() ? library_formats::read(*kind, bytes)
+                               : read_with_board(*kind, bytes, job.board);
   if (!lib) return std::move(lib).error();
   input->bytes = std::string();
 
   const std::vector<pinmorph::parts::NameMapping> names =
       pinmorph::parts::assign_names(*lib, job.name);
   pinmorph::create_directories(job.out_dir);
-  pinmorph::parts::ReportPaths shown{.input = pinmorph::display_path(job.input),
+  pinmorph::parts::ReportPaths shown{.input = shown_input(job),
                                      .symbol_library = "",
                                      .footprint_library = ""};
   std::string line;
@@ -174,7 +200,7 @@ Result<std::string> convert(const Job& job, bool& partial) {
 
 Outcome run_job(const Job& job) {
   Outcome o;
-  const std::string shown = pinmorph::display_path(job.input);
+  const std::string shown = shown_input(job);
   bool partial = false;
   Result<std::string> line = Error("out of memory");
   try {
@@ -220,16 +246,30 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
     return kUsage;
   }
 
+  // Folders become the libraries and designs under them; a schematic and
+  // its board one input.
+  Result<input_walk::Inputs> collected = input_walk::collect(opts->inputs);
+  if (!collected) {
+    err += "ERROR: " + collected.error().alternate() + "\n";
+    return kFailed;
+  }
+  const std::vector<input_walk::Input>& inputs = collected->inputs;
+  if (opts->name && inputs.size() != 1) {
+    err += "ERROR: --name is allowed with one input only\n\n" + std::string(kUsageText);
+    return kUsage;
+  }
+
   // Two inputs writing the same outputs would overwrite each other: the
   // later one is refused.
   std::vector<Job> jobs;
   std::vector<Outcome> refused;
   std::map<std::string, std::string> claimed;  // output stem -> input
-  std::vector<std::optional<std::size_t>> job_of(opts->inputs.size());
-  for (std::size_t i = 0; i < opts->inputs.size(); ++i) {
-    const std::string& input = opts->inputs[i];
+  std::vector<std::optional<std::size_t>> job_of(inputs.size());
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& input = inputs[i].path;
     Job job{input, opts->out_dir ? *opts->out_dir : cli::default_out_dir(input),
-            opts->name ? *opts->name : cli::default_part_name(input), opts->previews};
+            opts->name ? *opts->name : cli::default_part_name(input), opts->previews,
+            inputs[i].board};
     std::string stem =
         std::filesystem::path(pinmorph::join_path(job.out_dir, job.name)).lexically_normal();
     auto [it, fresh] = claimed.emplace(stem, input);
@@ -253,6 +293,10 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
     err += o.err;
     if (o.status == kFailed || (o.status == kPartial && status == kConverted)) status = o.status;
   }
+  for (const input_walk::Folder& f : collected->folders)
+    out += "FOLDER: " + pinmorph::display_path(f.path) + " " + std::string(kArrow) + " " +
+           count_of(f.inputs, "library or design", "libraries and designs") + ", " +
+           count_of(f.skipped, "other file") + " skipped\n";
   return status;
 }
 

@@ -17,6 +17,10 @@
 //   failures [{kind, source_name, reason}]            parts not converted at all
 //   footprints [{source_name, name, file, source_items, converted, notes}]
 //   symbols [{source_name, name, units, footprint, source_items, converted, notes}]
+//   design {libraries, parts, placed_parts}           only for a library out of a design:
+//     parts [{kind, library, source_name, from, name}]  every part of every embedded library
+//     placed_parts [{from, name, library, <what the design names>..., value,
+//                    position {x, y, rotation, side} (board only), symbol, footprint}]
 // "left_out" and "approximated" count the notes of the library and of all
 // parts. "converted" counts the part's items by kind ("pads", "pins",
 // "lines", "arcs", "circles", "rectangles", "polygons", "polylines",
