@@ -71,7 +71,7 @@ TEST(ConvertLibraryDesigns, ASchematicAndItsBoardMakeOneLibrary) {
   EXPECT_EQ(placed[1], nlohmann::json::parse(R"({"from": "board", "name": "U1",
       "library": "beta", "package": "SO8", "value": "V",
       "position": {"x": 1.0, "y": 2.0, "rotation": 180.0, "side": "bottom"},
-      "symbol": null, "footprint": "SO8@beta"})"));
+      "symbol": "CHIP@beta", "footprint": "SO8@beta"})"));
   EXPECT_EQ(report["design"]["parts"][0], nlohmann::json::parse(R"({"kind": "footprint",
       "library": "alpha", "source_name": "SO8", "from": "board", "name": "SO8@alpha"})"));
 

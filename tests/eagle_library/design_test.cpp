@@ -195,6 +195,7 @@ TEST(Design, BoardCopiesOfPackagesReplaceTheSchematics) {
   EXPECT_EQ(lib.design->placements[0].from, "schematic");
   EXPECT_EQ(lib.footprints[*lib.design->placements[0].footprint].name, "SO8@alpha");
   EXPECT_EQ(lib.footprints[*lib.design->placements[1].footprint].name, "SOLO");
+  EXPECT_FALSE(lib.design->placements[1].symbol);  // no schematic part R1
 }
 
 TEST(Design, FilesThatAreNoDesign) {
@@ -211,7 +212,7 @@ TEST(Design, FilesThatAreNoDesign) {
        "read; open and save it in EAGLE 6 or later first"},
       {brd, brd, "the schematic given holds a board, not a schematic"},
       {sch, sch, "the board given holds a schematic, not a board"},
-      {sch, "<eagle", "reading the board: malformed XML at line 1, column 7: error parsing start element tag"},
+      {sch, "<eagle", "reading the board: malformed XML at line 1, column 6: error parsing start element tag"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

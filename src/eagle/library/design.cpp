@@ -136,9 +136,6 @@ pinmorph::Result<DesignRead> read_design(std::string_view bytes, Texts& texts) {
   else
     d.notes.left_out("<eagle>", "no version attribute");
   note_compatibility(doc.eagle, d.shell, d.notes);
-  d.notes.left_out(board ? "the board's drawing" : "the schematic's sheets",
-                   "only the libraries the design embeds are converted; its placed parts are "
-                   "listed with the parts they map to");
 
   const pugi::xml_node libraries = doc.design.child("libraries");
   std::set<int> used;
@@ -345,12 +342,19 @@ parts::Library merge(DesignRead d, const Texts& texts) {
     out.symbols.push_back(std::move(libs[l].lib.symbols[i]));
     out.symbols.back().source_name = name;
   }
+  // A schematic part's footprint is its symbol's; a board element's symbol
+  // that of the schematic part of the same name (EAGLE keeps the two alike).
+  std::map<std::string, std::size_t> symbol_of_part;
   for (parts::Placement& p : design.placements)
     if (p.symbol && !p.footprint) {
+      symbol_of_part.emplace(p.name, *p.symbol);
       const parts::FootprintLink& link = out.symbols[*p.symbol].footprint;
       if (auto it = merged_fp.find(link.name); link.internal && it != merged_fp.end())
         p.footprint = it->second;
     }
+  for (parts::Placement& p : design.placements)
+    if (p.from == kBoard)
+      if (auto it = symbol_of_part.find(p.name); it != symbol_of_part.end()) p.symbol = it->second;
 
   NoteLog& notes = d.notes;
   for (Embedded& e : libs) {
