@@ -44,13 +44,21 @@ class Texts {
   std::vector<const std::string*> texts_;
 };
 
+// What tells the symbols of a device set apart: its text and the texts of
+// the symbols its gates show (numbers of Texts).
+struct DevicesetKey {
+  std::size_t deviceset = 0;
+  std::vector<std::size_t> symbols;
+};
+
 // One embedded library as read.
 struct Embedded {
   std::string name, urn;
   parts::Library lib;
   std::vector<std::size_t> footprint_keys;  // per footprint: its package's text
   std::vector<std::string> footprint_from;  // per footprint: the design file
-  std::vector<std::size_t> symbol_keys;     // per symbol: its device set's text
+  std::vector<DevicesetKey> devicesets;
+  std::vector<std::size_t> symbol_deviceset;  // per symbol: into devicesets
 };
 
 // A placed part and the names it refers to in its library.
@@ -158,9 +166,15 @@ pinmorph::Result<DesignRead> read_design(std::string_view bytes, Texts& texts) {
     read_library_parts(library, layers, vertical, budget, e.lib, notes, &keys);
     for (std::string& text : keys.footprints) e.footprint_keys.push_back(texts.id(std::move(text)));
     e.footprint_from.assign(e.lib.footprints.size(), d.from);
-    std::vector<std::size_t> deviceset_ids;
-    for (std::string& text : keys.devicesets) deviceset_ids.push_back(texts.id(std::move(text)));
-    for (std::size_t i : keys.symbol_deviceset) e.symbol_keys.push_back(deviceset_ids[i]);
+    std::map<std::string, std::size_t> symbol_ids;
+    for (auto& [name, text] : keys.symbols) symbol_ids.emplace(name, texts.id(std::move(text)));
+    for (std::size_t k = 0; k < keys.devicesets.size(); ++k) {
+      DevicesetKey& key = e.devicesets.emplace_back();
+      key.deviceset = texts.id(std::move(keys.devicesets[k]));
+      for (const std::string& name : keys.deviceset_symbols[k])
+        key.symbols.push_back(symbol_ids.at(name));
+    }
+    e.symbol_deviceset = std::move(keys.symbol_deviceset);
     e.lib.notes = std::move(notes).take();
     d.libraries.push_back(std::move(e));
   }
@@ -202,6 +216,17 @@ void add_board(DesignRead& sch, DesignRead&& brd) {
   }
   for (Placed& p : brd.placed) sch.placed.push_back(std::move(p));
 }
+
+// A symbol's content: its device set's and the footprint it links to.
+struct SymbolKey {
+  std::size_t deviceset = 0;
+  std::vector<std::size_t> symbols;
+  std::string footprint;
+  friend bool operator<(const SymbolKey& a, const SymbolKey& b) {
+    return std::tie(a.deviceset, a.symbols, a.footprint) <
+           std::tie(b.deviceset, b.symbols, b.footprint);
+  }
+};
 
 // The copies of one name with one content.
 struct Group {
@@ -275,17 +300,22 @@ parts::Library merge(DesignRead d, const Texts& texts) {
       if (it != fp_first[l].end()) sym.footprint.name = fp_order[fp_index[l][it->second]].first;
     }
   }
-  using SymbolKey = std::pair<std::size_t, std::string>;  // device set text, footprint
   std::map<std::string, std::map<SymbolKey, Group>> sym_groups;
   for (std::size_t l = 0; l < libs.size(); ++l)
     for (std::size_t i = 0; i < libs[l].lib.symbols.size(); ++i) {
       const parts::Symbol& sym = libs[l].lib.symbols[i];
-      add_copy(sym_groups[sym.source_name][{libs[l].symbol_keys[i], sym.footprint.name}],
+      const DevicesetKey& set = libs[l].devicesets[libs[l].symbol_deviceset[i]];
+      add_copy(sym_groups[sym.source_name][{set.deviceset, set.symbols, sym.footprint.name}],
                libs[l].name, l, i);
     }
+  // Copies that differ are ordered by content, never by where they stand.
   const auto sym_order = order(sym_groups, [&](const SymbolKey& a, const SymbolKey& b) {
-    const std::string &ta = texts.text(a.first), &tb = texts.text(b.first);
-    return std::tie(ta, a.second) < std::tie(tb, b.second);
+    if (a.deviceset != b.deviceset) return texts.text(a.deviceset) < texts.text(b.deviceset);
+    if (a.symbols != b.symbols)
+      return std::lexicographical_compare(
+          a.symbols.begin(), a.symbols.end(), b.symbols.begin(), b.symbols.end(),
+          [&](std::size_t x, std::size_t y) { return x != y && texts.text(x) < texts.text(y); });
+    return a.footprint < b.footprint;
   });
   std::vector<std::vector<std::size_t>> sym_index(libs.size());
   for (std::size_t l = 0; l < libs.size(); ++l) sym_index[l].resize(libs[l].lib.symbols.size());

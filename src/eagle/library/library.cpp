@@ -176,6 +176,11 @@ void read_library_parts(pugi::xml_node library, const LayerMap& layers, Vertical
   const pugi::xml_node symbols = library.child("symbols");
   reader.symbols(symbols, vertical, drafts, index);
 
+  std::map<std::string_view, pugi::xml_node> symbol_nodes;  // by name, the first of equal names
+  if (keys)
+    for (pugi::xml_node symbol : symbols.children("symbol"))
+      symbol_nodes.emplace(attr(symbol, "name"), symbol);
+
   for (pugi::xml_node deviceset : library.child("devicesets").children()) {
     if (deviceset.type() != pugi::node_element) continue;
     if (std::string_view(deviceset.name()) != "deviceset") {
@@ -191,11 +196,17 @@ void read_library_parts(pugi::xml_node library, const LayerMap& layers, Vertical
     const std::size_t before = lib.symbols.size();
     convert_deviceset(deviceset, index, budget, lib, reader.notes);
     if (keys && lib.symbols.size() > before) {
-      // The device set and every symbol its gates show, in gate order.
-      std::string key = xml_text(deviceset);
-      for (pugi::xml_node gate : deviceset.child("gates").children("gate"))
-        key += xml_text(symbols.find_child_by_attribute("symbol", "name", gate.attribute("symbol").value()));
-      keys->devicesets.push_back(std::move(key));
+      // The device set, and the symbols its gates show by name (each
+      // symbol's text is kept once, in keys->symbols).
+      keys->devicesets.push_back(xml_text(deviceset));
+      std::vector<std::string>& shown = keys->deviceset_symbols.emplace_back();
+      for (pugi::xml_node gate : deviceset.child("gates").children("gate")) {
+        shown.push_back(attr_utf8(gate, "symbol"));
+        if (keys->symbols.count(shown.back())) continue;
+        auto node = symbol_nodes.find(attr(gate, "symbol"));
+        keys->symbols.emplace(shown.back(),
+                              node == symbol_nodes.end() ? std::string() : xml_text(node->second));
+      }
       keys->symbol_deviceset.resize(lib.symbols.size(), keys->devicesets.size() - 1);
     }
   }

@@ -109,6 +109,8 @@ std::string xml_text(pugi::xml_node node);
 struct PartKeys {
   std::vector<std::string> footprints;        // per footprint added
   std::vector<std::string> devicesets;        // per device set that gave symbols
+  std::vector<std::vector<std::string>> deviceset_symbols;  // per device set: its gates' symbols
+  std::map<std::string, std::string> symbols;  // symbol name -> text (the first of the name)
   std::vector<std::size_t> symbol_deviceset;  // per symbol: into devicesets
 };
 
