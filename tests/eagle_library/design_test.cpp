@@ -224,4 +224,24 @@ TEST(Design, FilesThatAreNoDesign) {
   }
 }
 
+// Every cut of a design fails naming its broken XML, and a cut board is
+// named as the board.
+TEST(Design, TruncatedDesignsFailCleanly) {
+  const std::string sch = eagle_design(
+      false, alpha() + beta(), R"(<part name="U1" library="beta" deviceset="CHIP" device=""/>)");
+  const std::string brd = eagle_design(
+      true, alpha(), R"(<element name="U1" library="alpha" package="SO8" x="1" y="2"/>)");
+  for (std::size_t n = 0; n + 1 < sch.size(); n += 7) {
+    pinmorph::Result<Library> lib = eagle::read_eagle_design(std::string_view(sch).substr(0, n));
+    ASSERT_FALSE(lib) << n;
+    EXPECT_TRUE(lib.error().message().starts_with("malformed XML")) << n;
+  }
+  for (std::size_t n = 0; n + 1 < brd.size(); n += 7) {
+    pinmorph::Result<Library> lib =
+        eagle::read_eagle_design_pair(sch, std::string_view(brd).substr(0, n));
+    ASSERT_FALSE(lib) << n;  // the cut always breaks the board's XML
+    EXPECT_TRUE(lib.error().alternate().starts_with("reading the board: malformed XML")) << n;
+  }
+}
+
 }  // namespace
