@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "cli.h"
+#include "input_walk.h"
 #include "library_formats.h"
 #include "output_set.h"
 #include "pinmorph/bytes.h"
@@ -39,6 +40,9 @@ constexpr std::string_view kUsageText =
     "\n"
     "Converts every part of EAGLE .lbr and Altium .SchLib, .PcbLib and .IntLib\n"
     "libraries into <name>.kicad_sym, <name>.pretty/ and <name>.report.json.\n"
+    "EAGLE schematics (.sch) and boards (.brd) give the libraries they embed;\n"
+    "a schematic and a board of the same name give one library. A folder\n"
+    "gives every library and design under it.\n"
     "<dir> defaults to each input's directory, <name> to its file name without\n"
     "extension (--name only with one input). Inputs are never modified.\n"
     "--previews also writes <name>.previews/, a picture of every footprint and\n"
@@ -68,8 +72,6 @@ Result<Options> scan(const std::vector<std::string>& args) {
     }
   }
   if (opts.inputs.empty()) return Error("convert-library needs a library file");
-  if (opts.name && opts.inputs.size() > 1)
-    return Error("--name is allowed with one input only");
   return opts;
 }
 
@@ -80,6 +82,7 @@ struct Job {
   std::string name;  // a safe file name, also the footprint library's nickname
   bool previews = false;
   std::shared_ptr<const output_set::FileIds> inputs;  // of every job: no output may replace one
+  std::string board;  // the board read with a schematic, or ""
 };
 
 struct Outcome {
@@ -92,13 +95,36 @@ std::string count_of(std::size_t n, std::string_view what) {
   return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
 }
 
+std::string count_of(std::size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+std::string shown_input(const Job& job) {
+  std::string shown = pinmorph::display_path(job.input);
+  if (!job.board.empty()) shown += " + " + pinmorph::display_path(job.board);
+  return shown;
+}
+
+// A schematic and its board, read as one library.
+Result<pinmorph::parts::Library> read_with_board(library_formats::Kind kind,
+                                                 std::span<const std::uint8_t> schematic,
+                                                 const std::string& board_path) {
+  if (kind != library_formats::Kind::EagleSchematic)
+    return Error("not an EAGLE schematic, so it cannot be read with the board " +
+                 pinmorph::display_path(board_path));
+  auto board = pinmorph::read_input(board_path);
+  if (!board) return std::move(board).error().context("reading " + pinmorph::display_path(board_path));
+  return library_formats::read_design_pair(schematic, pinmorph::byte_span(board->bytes));
+}
+
 Result<std::string> convert(const Job& job, bool& partial) {
   auto input = pinmorph::read_input(job.input);
   if (!input) return std::move(input).error().context("reading");
   const auto bytes = pinmorph::byte_span(input->bytes);
   auto kind = library_formats::detect(bytes, cli::extension(job.input));
   if (!kind) return std::move(kind).error();
-  auto lib = library_formats::read(*kind, bytes);
+  auto lib = job.board.empty() ? library_formats::read(*kind, bytes)
+                               : read_with_board(*kind, bytes, job.board);
   if (!lib) return std::move(lib).error();
   input->bytes = std::string();
 
@@ -123,7 +149,7 @@ Result<std::string> convert(const Job& job, bool& partial) {
   auto shown_path = [&](const std::string& name) {
     return pinmorph::display_path(pinmorph::join_path(job.out_dir, name));
   };
-  pinmorph::parts::ReportPaths shown{.input = pinmorph::display_path(job.input),
+  pinmorph::parts::ReportPaths shown{.input = shown_input(job),
                                      .symbol_library = "",
                                      .footprint_library = ""};
   std::string line;
@@ -177,7 +203,7 @@ Result<std::string> convert(const Job& job, bool& partial) {
 
 Outcome run_job(const Job& job) {
   Outcome o;
-  const std::string shown = pinmorph::display_path(job.input);
+  const std::string shown = shown_input(job);
   bool partial = false;
   Result<std::string> line = Error("out of memory");
   try {
@@ -227,6 +253,19 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
   // past it fail (EFBIG) and the library's outputs stay as they were.
   ::signal(SIGXFSZ, SIG_IGN);
 
+  // Folders become the libraries and designs under them; a schematic and
+  // its board one input.
+  Result<input_walk::Inputs> collected = input_walk::collect(opts->inputs);
+  if (!collected) {
+    err += "ERROR: " + collected.error().alternate() + "\n";
+    return kFailed;
+  }
+  const std::vector<input_walk::Input>& inputs = collected->inputs;
+  if (opts->name && inputs.size() != 1) {
+    err += "ERROR: --name is allowed with one input only\n\n" + std::string(kUsageText);
+    return kUsage;
+  }
+
   // Two inputs writing the same outputs would overwrite each other: the
   // later one is refused, or skipped when it is the same file. Folders are
   // compared as files, names as file systems compare them.
@@ -234,16 +273,18 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
   std::vector<Outcome> refused;
   std::map<std::string, std::pair<std::string, std::optional<pinmorph::FileId>>>
       claimed;  // output stem -> input
-  std::vector<std::optional<std::size_t>> job_of(opts->inputs.size());
+  std::vector<std::optional<std::size_t>> job_of(inputs.size());
   auto input_ids = std::make_shared<output_set::FileIds>();
-  for (const std::string& input : opts->inputs)
-    if (auto id = pinmorph::file_id(input)) input_ids->emplace(id->device, id->inode);
-  for (std::size_t i = 0; i < opts->inputs.size(); ++i) {
-    const std::string& input = opts->inputs[i];
+  for (const input_walk::Input& input : inputs)
+    for (const std::string* path : {&input.path, &input.board})
+      if (!path->empty())
+        if (auto id = pinmorph::file_id(*path)) input_ids->emplace(id->device, id->inode);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& input = inputs[i].path;
     Job job{input, opts->out_dir ? *opts->out_dir : cli::default_out_dir(input),
             pinmorph::parts::safe_file_name(opts->name ? *opts->name
                                                        : cli::default_part_name(input)),
-            opts->previews, input_ids};
+            opts->previews, input_ids, inputs[i].board};
     const std::string stem = pinmorph::join_path(job.out_dir, job.name);
     pinmorph::create_directories(job.out_dir);
     const auto dir = pinmorph::file_id(job.out_dir.empty() ? "." : job.out_dir);
@@ -280,6 +321,10 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
     err += o.err;
     if (o.status == kFailed || (o.status == kPartial && status == kConverted)) status = o.status;
   }
+  for (const input_walk::Folder& f : collected->folders)
+    out += "FOLDER: " + pinmorph::display_path(f.path) + " " + std::string(kArrow) + " " +
+           count_of(f.inputs, "library or design", "libraries and designs") + ", " +
+           count_of(f.skipped, "other file") + " skipped\n";
   return status;
 }
 

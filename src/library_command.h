@@ -7,7 +7,10 @@
 // For each input it writes <name>.kicad_sym (libraries with symbols),
 // <name>.pretty/<footprint>.kicad_mod (libraries with footprints) and
 // <name>.report.json; with --previews also <name>.previews/ (a picture of
-// every footprint and symbol view) and <name>.html (the page of them all). Inputs are converted in parallel, each independent of
+// every footprint and symbol view) and <name>.html (the page of them all).
+// An EAGLE schematic or board counts as a library (the libraries it embeds),
+// a schematic with its board as one; a folder as every library and design
+// under it (input_walk.h). Inputs are converted in parallel, each independent of
 // the others; one result line per library goes to standard output, in the
 // order given, and errors to standard error, naming the input.
 #pragma once

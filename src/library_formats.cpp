@@ -1,6 +1,8 @@
 #include "library_formats.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "altium_pcblib_library.h"
 #include "altium_schlib_library.h"
@@ -36,9 +38,32 @@ Kind compound_kind(std::span<const std::uint8_t> bytes) {
   return Kind::PcbLib;
 }
 
+// Which EAGLE drawing `text` (from its "<eagle" on) holds: the first of a
+// <library>, <schematic> or <board> start tag decides; a file with none is
+// left to the library reader to name.
+Kind eagle_kind(std::string_view text) {
+  static constexpr std::pair<std::string_view, Kind> kTags[] = {
+      {"<library", Kind::Eagle}, {"<schematic", Kind::EagleSchematic}, {"<board", Kind::EagleBoard}};
+  for (std::size_t at = text.find('<'); at != std::string_view::npos;
+       at = text.find('<', at + 1)) {
+    for (const auto& [tag, kind] : kTags) {
+      if (text.compare(at, tag.size(), tag) != 0) continue;
+      const std::size_t end = at + tag.size();
+      if (end == text.size() || text[end] == '>' || text[end] == '/' || text[end] == ' ' ||
+          text[end] == '\t' || text[end] == '\r' || text[end] == '\n')
+        return kind;
+    }
+  }
+  return Kind::Eagle;
+}
+
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 }  // namespace
 
-bool has_symbols(Kind kind) { return kind != Kind::PcbLib; }
+bool has_symbols(Kind kind) { return kind != Kind::PcbLib && kind != Kind::EagleBoard; }
 bool has_footprints(Kind kind) { return kind != Kind::SchLib; }
 
 pinmorph::Result<Kind> detect(std::span<const std::uint8_t> bytes, std::string_view ext) {
@@ -48,9 +73,9 @@ pinmorph::Result<Kind> detect(std::span<const std::uint8_t> bytes, std::string_v
   if (ext == "intlib") return Kind::IntLib;
   if (pinmorph::cfb::has_signature(bytes)) return compound_kind(bytes);
   static constexpr std::string_view kRoot = "<eagle";
-  if (std::search(bytes.begin(), bytes.end(), kRoot.begin(), kRoot.end()) != bytes.end())
-    return Kind::Eagle;
-  return Error("unrecognized library format (expected .lbr / .SchLib / .PcbLib / .IntLib)");
+  if (const std::size_t at = as_text(bytes).find(kRoot); at != std::string_view::npos)
+    return eagle_kind(as_text(bytes).substr(at));
+  return Error("unrecognized library format (expected .lbr / .sch / .brd / .SchLib / .PcbLib / .IntLib)");
 }
 
 pinmorph::Result<pinmorph::parts::Library> read(Kind kind, std::span<const std::uint8_t> bytes) {
@@ -62,10 +87,17 @@ pinmorph::Result<pinmorph::parts::Library> read(Kind kind, std::span<const std::
     case Kind::IntLib:
       return intlib::read_intlib_library(bytes);
     case Kind::Eagle:
-      return eagle::read_eagle_library(
-          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      return eagle::read_eagle_library(as_text(bytes));
+    case Kind::EagleSchematic:
+    case Kind::EagleBoard:
+      return eagle::read_eagle_design(as_text(bytes));
   }
   return Error("unknown kind of library");
+}
+
+pinmorph::Result<pinmorph::parts::Library> read_design_pair(std::span<const std::uint8_t> schematic,
+                                                            std::span<const std::uint8_t> board) {
+  return eagle::read_eagle_design_pair(as_text(schematic), as_text(board));
 }
 
 }  // namespace library_formats

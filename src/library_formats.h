@@ -12,7 +12,9 @@
 
 namespace library_formats {
 
-enum class Kind : std::uint8_t { Eagle, SchLib, PcbLib, IntLib };
+// An EAGLE library, schematic or board; an Altium schematic, PCB or
+// integrated library.
+enum class Kind : std::uint8_t { Eagle, SchLib, PcbLib, IntLib, EagleSchematic, EagleBoard };
 
 // The outputs a kind of library gives.
 bool has_symbols(Kind kind);
@@ -20,10 +22,15 @@ bool has_footprints(Kind kind);
 
 // The kind of the library `bytes`, by the lower-cased extension `ext` when
 // it names one (lbr, schlib, pcblib, intlib), else by content: a compound
-// document by what it holds, an EAGLE library by its "<eagle" root.
+// document by what it holds, an EAGLE file by its "<eagle" root and then by
+// which of <library>, <schematic> and <board> comes first.
 pinmorph::Result<Kind> detect(std::span<const std::uint8_t> bytes, std::string_view ext);
 
 // Reads the whole library with the reader of its kind.
 pinmorph::Result<pinmorph::parts::Library> read(Kind kind, std::span<const std::uint8_t> bytes);
+
+// Reads an EAGLE schematic and its board as one library.
+pinmorph::Result<pinmorph::parts::Library> read_design_pair(std::span<const std::uint8_t> schematic,
+                                                            std::span<const std::uint8_t> board);
 
 }  // namespace library_formats

@@ -5,8 +5,8 @@
 // OUT_DIR/<family>/ gets each family of seeds that fuzz/targets.list
 // names: libraries built like the readers' test fixtures, the sample
 // library of REPO_DIR, and, when CORPUS_DIR is given and exists, the real
-// libraries there (whole files up to 1 MiB, and the streams of the
-// components and footprints of all of them). Families: whole files
+// libraries and EAGLE designs there (whole files up to 1 MiB, and the
+// streams of the components and footprints of all of them). Families: whole files
 // "schlib", "pcblib", "intlib", "eagle"; stream inputs "schlib_streams",
 // "pcblib_streams" and "library_pairs" (harness/container.h).
 #include <algorithm>
@@ -83,7 +83,7 @@ void add_streams(const std::string& name, const std::string& bytes, bool schemat
 
 void add_corpus(const fs::path& corpus, Seeds& seeds) {
   std::vector<fs::path> files;
-  for (const char* sub : {"altium", "eagle"})
+  for (const char* sub : {"altium", "eagle", "eagle-designs"})
     if (fs::is_directory(corpus / sub))
       for (const fs::directory_entry& e : fs::directory_iterator(corpus / sub))
         if (e.is_regular_file()) files.push_back(e.path());
@@ -94,7 +94,7 @@ void add_corpus(const fs::path& corpus, Seeds& seeds) {
     const std::string ext = pinmorph::ascii_lower(path.extension().string());
     const std::string name = "corpus-" + path.stem().string();
     const bool whole = bytes->size() <= kMaxWholeFile;
-    if (ext == ".lbr") {
+    if (ext == ".lbr" || ext == ".sch" || ext == ".brd") {
       if (whole) seeds.eagle.push_back({name, *bytes});
     } else if (ext == ".schlib") {
       if (whole) seeds.schlib.push_back({name, *bytes});

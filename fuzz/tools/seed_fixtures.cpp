@@ -144,7 +144,29 @@ std::vector<Named> eagle_fixtures() {
                     "\"><gates><gate name=\"G\" symbol=\"S\"/></gates><devices><device "
                     "name=\"\"/></devices></deviceset>";
   many_devices += "</devicesets></library></drawing></eagle>";
+  // A schematic embedding two libraries with a package of the same name
+  // but different pads, and a board placing one of them.
+  const std::string libraries =
+      "<libraries><library name=\"a\"><packages><package name=\"P\"><smd name=\"1\" x=\"0\" "
+      "y=\"0\" dx=\"1\" dy=\"1\" layer=\"1\"/></package></packages><symbols><symbol "
+      "name=\"S\"><pin name=\"A\"/></symbol></symbols><devicesets><deviceset name=\"D\"><gates>"
+      "<gate name=\"G\" symbol=\"S\"/></gates><devices><device name=\"\" package=\"P\"><connects>"
+      "<connect gate=\"G\" pin=\"A\" pad=\"1\"/></connects></device></devices></deviceset>"
+      "</devicesets></library><library name=\"b\" urn=\"urn:adsk.eagle:library:1\"><packages>"
+      "<package name=\"P\"><pad name=\"1\" x=\"0\" y=\"0\" drill=\"0.8\"/></package></packages>"
+      "</library></libraries>";
+  const std::string schematic =
+      "<eagle version=\"9.6.2\"><drawing><schematic>" + libraries +
+      "<parts><part name=\"U1\" library=\"a\" deviceset=\"D\" device=\"\" value=\"V\"/></parts>"
+      "<sheets/></schematic></drawing></eagle>";
+  const std::string board =
+      "<eagle version=\"9.6.2\"><drawing><board>" + libraries +
+      "<elements><element name=\"U1\" library=\"b\" library_urn=\"urn:adsk.eagle:library:1\" "
+      "package=\"P\" value=\"V\" x=\"1\" y=\"2\" rot=\"MR90\"/></elements></board></drawing>"
+      "</eagle>";
   return {{"many-devices", many_devices},
+          {"design-schematic", schematic},
+          {"design-board", board},
           {"empty-library", "<?xml version=\"1.0\"?>\n<eagle version=\"9.6.2\"><drawing><library>"
                             "<packages/><symbols/><devicesets/></library></drawing></eagle>\n"},
           {"package-only",

@@ -103,6 +103,44 @@ Json symbol_entry(const Symbol& sym) {
           {"notes", notes(sym.log.notes)}};
 }
 
+Json position(const Placement& p) {
+  return {{"x", p.at->x}, {"y", p.at->y}, {"rotation", p.rotation},
+          {"side", p.bottom ? "bottom" : "top"}};
+}
+
+// What a design adds: where each part of its libraries went, and what each
+// placed part maps to (output names, null when there is none).
+Json design_entry(const Library& lib, const Design& design) {
+  Json libraries = Json::array();
+  for (const std::string& name : design.libraries) libraries.push_back(utf8(name));
+  auto output_name = [&](const std::string& kind, std::optional<std::size_t> index) -> Json {
+    if (!index) return Json();
+    if (kind == "symbol")
+      return *index < lib.symbols.size() ? Json(utf8(lib.symbols[*index].name)) : Json();
+    return *index < lib.footprints.size() ? Json(utf8(lib.footprints[*index].name)) : Json();
+  };
+  Json parts = Json::array();
+  for (const SourcePart& p : design.parts)
+    parts.push_back({{"kind", utf8(p.kind)},
+                     {"library", utf8(p.library)},
+                     {"source_name", utf8(p.name)},
+                     {"from", utf8(p.from)},
+                     {"name", output_name(p.kind, p.index)}});
+  Json placed = Json::array();
+  for (const Placement& p : design.placements) {
+    Json entry = {{"from", utf8(p.from)}, {"name", utf8(p.name)}, {"library", utf8(p.library)}};
+    for (const auto& [key, value] : p.source) entry[utf8(key)] = utf8(value);
+    entry["value"] = utf8(p.value);
+    if (p.at) entry["position"] = position(p);
+    entry["symbol"] = output_name("symbol", p.symbol);
+    entry["footprint"] = output_name("footprint", p.footprint);
+    placed.push_back(std::move(entry));
+  }
+  return {{"libraries", std::move(libraries)},
+          {"parts", std::move(parts)},
+          {"placed_parts", std::move(placed)}};
+}
+
 }  // namespace
 
 Json library_report(const Library& lib, const std::vector<NameMapping>& names,
@@ -149,6 +187,7 @@ Json library_report(const Library& lib, const std::vector<NameMapping>& names,
   report["failures"] = std::move(failures);
   report["footprints"] = std::move(footprints);
   report["symbols"] = std::move(symbols);
+  if (lib.design) report["design"] = design_entry(lib, *lib.design);
   return report;
 }
 

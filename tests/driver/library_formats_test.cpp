@@ -39,6 +39,14 @@ TEST(LibraryFormats, DetectByExtensionThenContent) {
       {pcblib, "dat", Kind::PcbLib},
       {intlib, "", Kind::IntLib},
       {"<?xml version=\"1.0\"?>\n<eagle version=\"9.6\">", "xml", Kind::Eagle},
+      // An EAGLE file by which drawing comes first; the extension of a
+      // design does not decide.
+      {"<eagle><drawing><layers/><schematic>\n<libraries><library name=\"a\">", "brd",
+       Kind::EagleSchematic},
+      {"<eagle><drawing><board/></drawing></eagle>", "sch", Kind::EagleBoard},
+      {"<eagle><drawing><boards/><library>", "", Kind::Eagle},
+      {"<eagle><drawing><layers/><library>\n<description>&lt;board&gt;", "sch", Kind::Eagle},
+      {"<eagle><drawing><schematic\n>", "", Kind::EagleSchematic},
       {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 broken"), "", Kind::PcbLib},
       {"hello", "txt", std::nullopt},
       {"", "", std::nullopt},
@@ -49,7 +57,7 @@ TEST(LibraryFormats, DetectByExtensionThenContent) {
     if (!c.kind) {
       ASSERT_FALSE(kind);
       EXPECT_EQ(kind.error().message(),
-                "unrecognized library format (expected .lbr / .SchLib / .PcbLib / .IntLib)");
+                "unrecognized library format (expected .lbr / .sch / .brd / .SchLib / .PcbLib / .IntLib)");
     } else {
       ASSERT_TRUE(kind);
       EXPECT_EQ(*kind, *c.kind);
@@ -58,6 +66,9 @@ TEST(LibraryFormats, DetectByExtensionThenContent) {
   EXPECT_TRUE(library_formats::has_symbols(Kind::SchLib));
   EXPECT_FALSE(library_formats::has_footprints(Kind::SchLib));
   EXPECT_FALSE(library_formats::has_symbols(Kind::PcbLib));
+  EXPECT_FALSE(library_formats::has_symbols(Kind::EagleBoard));
+  EXPECT_TRUE(library_formats::has_footprints(Kind::EagleBoard));
+  EXPECT_TRUE(library_formats::has_symbols(Kind::EagleSchematic));
   EXPECT_TRUE(library_formats::has_symbols(Kind::IntLib) &&
               library_formats::has_footprints(Kind::IntLib));
 }

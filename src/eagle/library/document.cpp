@@ -43,7 +43,9 @@ TextPosition text_position(std::string_view bytes, std::size_t offset) {
   return pos;
 }
 
-pinmorph::Result<Document> load_document(std::string_view bytes) {
+namespace {
+
+pinmorph::Result<Document> load_eagle(std::string_view bytes) {
   if (looks_like_binary_eagle(bytes))
     return pinmorph::Error(
         "binary EAGLE file (EAGLE 5 or older): only the XML files of EAGLE 6 and later can be "
@@ -72,10 +74,33 @@ pinmorph::Result<Document> load_document(std::string_view bytes) {
     return pinmorph::Error(std::move(message));
   }
   doc.drawing = doc.eagle.child("drawing");
+  return doc;
+}
+
+}  // namespace
+
+pinmorph::Result<Document> load_document(std::string_view bytes) {
+  pinmorph::Result<Document> loaded = load_eagle(bytes);
+  if (!loaded) return loaded;
+  Document doc = std::move(loaded).value();
   doc.library = doc.drawing.child("library");
   if (!doc.library) {
     std::string message = "not an EAGLE library: the EAGLE file holds ";
     message += kind_of_eagle_drawing(doc.drawing);
+    return pinmorph::Error(std::move(message));
+  }
+  return doc;
+}
+
+pinmorph::Result<Document> load_design(std::string_view bytes) {
+  pinmorph::Result<Document> loaded = load_eagle(bytes);
+  if (!loaded) return loaded;
+  Document doc = std::move(loaded).value();
+  doc.design = doc.drawing.child("schematic");
+  if (!doc.design) doc.design = doc.drawing.child("board");
+  if (!doc.design) {
+    std::string message = "not an EAGLE design: the EAGLE file holds ";
+    message += doc.drawing.child("library") ? "a library" : "no schematic or board";
     return pinmorph::Error(std::move(message));
   }
   return doc;

@@ -34,4 +34,22 @@ namespace eagle {
 
 pinmorph::Result<pinmorph::parts::Library> read_eagle_library(std::string_view bytes);
 
+// EAGLE designs (schematics and boards, EAGLE 6 and later): every part of
+// every library the design embeds, read as above and merged into one
+// Library. Identical copies of a part in several libraries become one;
+// copies of one name that differ are named "NAME@LIBRARY" (the smallest
+// library name holding that content). Parts are ordered by name, so the
+// result does not depend on the order of the libraries in the file.
+// Library::design says where each source part went and lists the placed
+// parts (a schematic's parts, a board's elements) with what they map to.
+// Fails like read_eagle_library, and for a file that is no design.
+pinmorph::Result<pinmorph::parts::Library> read_eagle_design(std::string_view bytes);
+
+// A schematic and its board as one Library: symbols from the schematic,
+// footprints from the schematic except where the board's copy of a package
+// differs (the board holds what was placed), plus packages only the board
+// has; the placed parts of both.
+pinmorph::Result<pinmorph::parts::Library> read_eagle_design_pair(std::string_view schematic,
+                                                                  std::string_view board);
+
 }  // namespace eagle

@@ -6,10 +6,9 @@
 #include "eagle/library/reader.h"
 #include "pinmorph/text.h"
 
-namespace eagle {
+namespace eagle::library {
 
 namespace parts = pinmorph::parts;
-using namespace eagle::library;
 
 namespace {
 
@@ -22,10 +21,23 @@ namespace {
 constexpr std::size_t kBudgetFloor = std::size_t{16} << 20;
 constexpr std::size_t kBudgetPerByte = 16;
 
+}  // namespace
+
+std::size_t budget_for(std::size_t file_size) { return kBudgetFloor + kBudgetPerByte * file_size; }
+
 VerticalText vertical_text(pugi::xml_node drawing) {
   for (pugi::xml_node s : drawing.child("settings").children("setting"))
     if (attr(s, "verticaltext") == "down") return VerticalText::Down;
   return VerticalText::Up;
+}
+
+void note_compatibility(pugi::xml_node eagle, parts::Library& lib, NoteLog& notes) {
+  for (pugi::xml_node note : eagle.child("compatibility").children("note")) {
+    ++lib.source_items["compatibility note"];
+    notes.left_out("compatibility note " +
+                       quoted(pinmorph::trim_white_space(utf8(note.text().get()))),
+                   "EAGLE's advice for opening the file in older EAGLE versions");
+  }
 }
 
 void note_unknown(pugi::xml_node parent, std::string_view where,
@@ -42,6 +54,8 @@ void note_unknown(pugi::xml_node parent, std::string_view where,
                    "unknown element: not converted");
   }
 }
+
+namespace {
 
 struct LibraryReader {
   parts::Library& lib;
@@ -112,14 +126,107 @@ struct LibraryReader {
 
 }  // namespace
 
+void note_library_element(pugi::xml_node library, parts::Library& lib, NoteLog& notes) {
+  note_unknown(library, "<library>",
+               {"description", "packages", "packages3d", "symbols", "devicesets"}, notes,
+               lib.source_items);
+  note_unknown_attributes(Element(library, &notes, std::string("<library>")), {"name"});
+}
+
+void note_library_description(pugi::xml_node library, parts::Library& lib, NoteLog& notes) {
+  if (!library.child("description")) return;
+  ++lib.source_items["library description"];
+  notes.left_out("library description",
+                 "a description of the whole library has no place "
+                 "in a KiCad library");
+}
+
+std::string xml_text(pugi::xml_node node) {
+  struct Writer : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, std::size_t size) override {
+      text.append(static_cast<const char*>(data), size);
+    }
+  } writer;
+  node.print(writer, "", pugi::format_raw);
+  return std::move(writer.text);
+}
+
+void read_library_parts(pugi::xml_node library, const LayerMap& layers, VerticalText vertical,
+                        ExpansionBudget& budget, parts::Library& lib, NoteLog& notes,
+                        PartKeys* keys) {
+  LibraryReader reader{lib, std::move(notes), {}, {}};
+  const std::size_t first_footprint = lib.footprints.size();
+  const pugi::xml_node packages = library.child("packages");
+  reader.footprints(packages, layers, vertical);
+  reader.packages3d(library.child("packages3d"));
+  if (keys)
+    for (pugi::xml_node package : packages.children("package"))
+      if (has_attr(package, "name")) keys->footprints.push_back(xml_text(package));
+
+  LibraryIndex index;
+  for (std::size_t i = first_footprint; i < lib.footprints.size(); ++i) {
+    const parts::Footprint& fp = lib.footprints[i];
+    index.packages.emplace(fp.source_name, &fp);
+    index.packages_by_lower_name.emplace(pinmorph::ascii_lower(fp.source_name), &fp);
+    std::set<std::string>& pads = index.pad_numbers[&fp];
+    for (const parts::Pad& pad : fp.pads) pads.insert(pad.number);
+  }
+  std::deque<SymbolDraft> drafts;
+  const pugi::xml_node symbols = library.child("symbols");
+  reader.symbols(symbols, vertical, drafts, index);
+
+  std::map<std::string_view, pugi::xml_node> symbol_nodes;  // by name, the first of equal names
+  if (keys)
+    for (pugi::xml_node symbol : symbols.children("symbol"))
+      symbol_nodes.emplace(attr(symbol, "name"), symbol);
+
+  for (pugi::xml_node deviceset : library.child("devicesets").children()) {
+    if (deviceset.type() != pugi::node_element) continue;
+    if (std::string_view(deviceset.name()) != "deviceset") {
+      reader.notes.left_out("<" + shortened(deviceset.name()) + "> in the device sets",
+                            "unknown element");
+      continue;
+    }
+    ++lib.source_items["deviceset"];
+    for (pugi::xml_node device : deviceset.child("devices").children("device")) {
+      (void)device;
+      ++lib.source_items["device"];
+    }
+    const std::size_t before = lib.symbols.size();
+    convert_deviceset(deviceset, index, budget, lib, reader.notes);
+    if (keys && lib.symbols.size() > before) {
+      // The device set, and the symbols its gates show by name (each
+      // symbol's text is kept once, in keys->symbols).
+      keys->devicesets.push_back(xml_text(deviceset));
+      std::vector<std::string>& shown = keys->deviceset_symbols.emplace_back();
+      for (pugi::xml_node gate : deviceset.child("gates").children("gate")) {
+        shown.push_back(attr_utf8(gate, "symbol"));
+        if (keys->symbols.count(shown.back())) continue;
+        auto node = symbol_nodes.find(attr(gate, "symbol"));
+        keys->symbols.emplace(shown.back(),
+                              node == symbol_nodes.end() ? std::string() : xml_text(node->second));
+      }
+      keys->symbol_deviceset.resize(lib.symbols.size(), keys->devicesets.size() - 1);
+    }
+  }
+  notes = std::move(reader.notes);
+}
+
+}  // namespace eagle::library
+
+namespace eagle {
+
+namespace parts = pinmorph::parts;
+using namespace eagle::library;
+
 pinmorph::Result<parts::Library> read_eagle_library(std::string_view bytes) {
   pinmorph::Result<Document> loaded = load_document(bytes);
   if (!loaded) return std::move(loaded).error();
   const Document& doc = *loaded;
 
   parts::Library lib;
-  LibraryReader reader{lib, {}, {}, {}};
-  NoteLog& notes = reader.notes;
+  NoteLog notes;
   lib.format = "EAGLE";
   if (has_attr(doc.eagle, "version"))
     lib.format += " " + shortened(attr(doc.eagle, "version"));
@@ -129,56 +236,16 @@ pinmorph::Result<parts::Library> read_eagle_library(std::string_view bytes) {
   note_unknown(doc.eagle, "<eagle>", {"drawing", "compatibility"}, notes, lib.source_items);
   note_unknown(doc.drawing, "<drawing>", {"settings", "grid", "layers", "library"}, notes,
                lib.source_items);
-  note_unknown(doc.library, "<library>",
-               {"description", "packages", "packages3d", "symbols", "devicesets"}, notes,
-               lib.source_items);
-  note_unknown_attributes(Element(doc.library, &notes, std::string("<library>")), {"name"});
+  note_library_element(doc.library, lib, notes);
   for (const char* editor : {"settings", "grid", "layers"})
     if (doc.drawing.child(editor)) ++lib.source_items[editor];
-  for (pugi::xml_node note : doc.eagle.child("compatibility").children("note")) {
-    ++lib.source_items["compatibility note"];
-    notes.left_out("compatibility note " +
-                       quoted(pinmorph::trim_white_space(utf8(note.text().get()))),
-                   "EAGLE's advice for opening the file in older EAGLE versions");
-  }
-  if (doc.library.child("description")) {
-    ++lib.source_items["library description"];
-    notes.left_out("library description",
-                   "a description of the whole library has no place "
-                   "in a KiCad library");
-  }
+  note_compatibility(doc.eagle, lib, notes);
+  note_library_description(doc.library, lib, notes);
 
   const VerticalText vertical = vertical_text(doc.drawing);
-  const pugi::xml_node packages = doc.library.child("packages");
-  const LayerMap layers(doc.drawing.child("layers"), package_layers(packages));
-  reader.footprints(packages, layers, vertical);
-  reader.packages3d(doc.library.child("packages3d"));
-
-  LibraryIndex index;
-  for (const parts::Footprint& fp : lib.footprints) {
-    index.packages.emplace(fp.source_name, &fp);
-    index.packages_by_lower_name.emplace(pinmorph::ascii_lower(fp.source_name), &fp);
-    std::set<std::string>& pads = index.pad_numbers[&fp];
-    for (const parts::Pad& pad : fp.pads) pads.insert(pad.number);
-  }
-  std::deque<SymbolDraft> drafts;
-  reader.symbols(doc.library.child("symbols"), vertical, drafts, index);
-
-  ExpansionBudget budget{kBudgetFloor + kBudgetPerByte * bytes.size()};
-  for (pugi::xml_node deviceset : doc.library.child("devicesets").children()) {
-    if (deviceset.type() != pugi::node_element) continue;
-    if (std::string_view(deviceset.name()) != "deviceset") {
-      notes.left_out("<" + shortened(deviceset.name()) + "> in the device sets", "unknown element");
-      continue;
-    }
-    ++lib.source_items["deviceset"];
-    for (pugi::xml_node device : deviceset.child("devices").children("device")) {
-      (void)device;
-      ++lib.source_items["device"];
-    }
-    convert_deviceset(deviceset, index, budget, lib, notes);
-  }
-
+  const LayerMap layers(doc.drawing.child("layers"), package_layers(doc.library.child("packages")));
+  ExpansionBudget budget{budget_for(bytes.size())};
+  read_library_parts(doc.library, layers, vertical, budget, lib, notes, nullptr);
   layers.note_layers(notes);
   lib.notes = std::move(notes).take();
   return lib;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <pugixml.hpp>
 #include <set>
@@ -80,5 +81,44 @@ struct ExpansionBudget {
 // set without gates or devices is only a library note.
 void convert_deviceset(pugi::xml_node deviceset, const LibraryIndex& index, ExpansionBudget& budget,
                        pinmorph::parts::Library& lib, NoteLog& library_notes);
+
+// --- Whole libraries ---------------------------------------------------------
+
+// The model budget of a file of `file_size` bytes: a fixed allowance plus a
+// multiple of the size.
+std::size_t budget_for(std::size_t file_size);
+
+VerticalText vertical_text(pugi::xml_node drawing);
+
+// Notes every child element of `parent` not in `known` (counted in `items`).
+void note_unknown(pugi::xml_node parent, std::string_view where,
+                  std::initializer_list<std::string_view> known, NoteLog& notes,
+                  std::map<std::string, std::size_t>& items);
+// EAGLE's compatibility notes under <eagle>.
+void note_compatibility(pugi::xml_node eagle, pinmorph::parts::Library& lib, NoteLog& notes);
+// A <library> element's unknown children and attributes, and its description.
+void note_library_element(pugi::xml_node library, pinmorph::parts::Library& lib, NoteLog& notes);
+void note_library_description(pugi::xml_node library, pinmorph::parts::Library& lib,
+                              NoteLog& notes);
+
+// An element as compact XML text: two elements with equal text are the same.
+std::string xml_text(pugi::xml_node node);
+
+// What tells parts apart: a footprint by its package, a symbol by its
+// device set together with the symbols its gates show (as XML text).
+struct PartKeys {
+  std::vector<std::string> footprints;        // per footprint added
+  std::vector<std::string> devicesets;        // per device set that gave symbols
+  std::vector<std::vector<std::string>> deviceset_symbols;  // per device set: its gates' symbols
+  std::map<std::string, std::string> symbols;  // symbol name -> text (the first of the name)
+  std::vector<std::size_t> symbol_deviceset;  // per symbol: into devicesets
+};
+
+// Reads the packages, symbols and device sets of one <library> element into
+// `lib` (footprints, symbols, failures, counts) and `notes`; with `keys`
+// also what tells its parts apart.
+void read_library_parts(pugi::xml_node library, const LayerMap& layers, VerticalText vertical,
+                        ExpansionBudget& budget, pinmorph::parts::Library& lib, NoteLog& notes,
+                        PartKeys* keys);
 
 }  // namespace eagle::library

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -346,6 +347,41 @@ struct Symbol {
   PartLog log;
 };
 
+// --- Designs ---------------------------------------------------------------
+
+// A part of one of the libraries a design embeds, and the part of this
+// Library it became: identical copies in several libraries become one part.
+struct SourcePart {
+  std::string kind;       // "footprint" or "symbol"
+  std::string library;    // the embedded library's name
+  std::string name;       // the part's name there
+  std::string from;       // the design file it was taken from ("schematic", "board")
+  std::size_t index = 0;  // into Library::footprints or Library::symbols
+};
+
+// A part placed in a design, and the parts of this Library it maps to.
+struct Placement {
+  std::string from;     // "schematic" or "board"
+  std::string name;     // its designator ("R1")
+  std::string library;  // the embedded library it came from
+  // What the design says is placed, in its own words and order ("device
+  // set", "device", "technology"; "package").
+  std::vector<std::pair<std::string, std::string>> source;
+  std::string value;
+  std::optional<Point> at;  // where it sits on a board
+  double rotation = 0;
+  bool bottom = false;      // on the board's bottom side
+  std::optional<std::size_t> symbol;     // into Library::symbols
+  std::optional<std::size_t> footprint;  // into Library::footprints
+};
+
+// What a library read out of a design (rather than a library file) adds.
+struct Design {
+  std::vector<std::string> libraries;  // the embedded libraries, in file order
+  std::vector<SourcePart> parts;       // every part of every embedded library
+  std::vector<Placement> placements;   // in file order, the schematic's first
+};
+
 // --- Libraries -------------------------------------------------------------
 
 // A part that could not be converted at all.
@@ -362,6 +398,7 @@ struct Library {
   std::vector<Failure> failures;
   std::vector<Note> notes;  // library-wide: unknown elements, layers left out
   std::map<std::string, std::size_t> source_items;  // library-wide counts by kind
+  std::optional<Design> design;  // when the library was taken out of a design
 };
 
 }  // namespace pinmorph::parts

@@ -20,6 +20,10 @@
 //   kept_files [path]                                 added by convert-library when
 //                                                     its output folders hold files a
 //                                                     person put there
+//   design {libraries, parts, placed_parts}           only for a library out of a design:
+//     parts [{kind, library, source_name, from, name}]  every part of every embedded library
+//     placed_parts [{from, name, library, <what the design names>..., value,
+//                    position {x, y, rotation, side} (board only), symbol, footprint}]
 // "left_out" and "approximated" count the notes of the library and of all
 // parts. "converted" counts the part's items by kind ("pads", "pins",
 // "lines", "arcs", "circles", "rectangles", "polygons", "polylines",
