@@ -5,6 +5,7 @@
 #include "gallery_page.h"
 #include "pinmorph/parts/render.h"
 #include "pinmorph/text.h"
+#include "suffixed_names.h"
 #include "render_svg.h"
 
 namespace pinmorph::parts {
@@ -150,12 +151,10 @@ Gallery make_gallery(const Library& lib, std::string_view title,
   if (!lib.footprints.empty()) tiles += "</div></section>\n";
 
   if (!lib.symbols.empty()) section_open(tiles, "symbols", "Symbols", lib.symbols.size());
-  std::set<std::string> stems;
+  SuffixedNames stems;
   for (const Symbol& sym : lib.symbols) {
     const std::string& name = sym.name.empty() ? sym.source_name : sym.name;
-    std::string wanted = "sym-" + file_stem(name), stem = wanted;
-    for (std::size_t n = 2; !stems.insert(ascii_lower(stem)).second; ++n)
-      stem = wanted + "_" + std::to_string(n);
+    const std::string stem = stems.claim("sym-" + file_stem(name));
     std::vector<SymbolView> sv = symbol_views(sym);
     std::vector<View> views;
     for (SymbolView v : sv) {
