@@ -101,14 +101,17 @@ std::optional<Error> write_output(const std::string& path, std::string_view text
 Result<std::string> write_previews(const Job& job, const pinmorph::parts::Library& lib,
                                    const pinmorph::FileId& input) {
   const std::string folder = job.name + ".previews";
-  const pinmorph::parts::Gallery gallery = pinmorph::parts::make_gallery(lib, job.name, folder);
   const std::string dir = pinmorph::join_path(job.out_dir, folder);
   pinmorph::create_directories(dir);
-  for (const pinmorph::parts::PreviewFile& f : gallery.previews)
-    if (auto err = write_output(pinmorph::join_path(dir, f.name), f.svg, input))
-      return std::move(*err);
+  std::optional<Error> failed;
+  const std::string html = pinmorph::parts::gallery_page(
+      lib, job.name, folder, [&](const pinmorph::parts::PreviewFile& f) {
+        failed = write_output(pinmorph::join_path(dir, f.name), f.svg, input);
+        return !failed;
+      });
+  if (failed) return std::move(*failed);
   std::string page = pinmorph::join_path(job.out_dir, job.name + ".html");
-  if (auto err = write_output(page, gallery.html, input)) return std::move(*err);
+  if (auto err = write_output(page, html, input)) return std::move(*err);
   return page;
 }
 

@@ -253,8 +253,8 @@ struct DeviceReader {
 
     for (Technology& tech : techs) {
       PartPlan plan;
-      PartName part = names.name(name, tech.name);
-      plan.name = std::move(part.text);
+      const PartName part = names.name(name, tech.name);
+      plan.name = part.text;
       plan.description = set.description;
       plan.prefix = set.prefix;
       plan.gates = &set.gates;
