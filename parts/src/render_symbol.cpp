@@ -56,7 +56,7 @@ std::size_t graphic_cost(const Graphic& g) {
 }
 
 std::size_t text_cost(std::string_view text, std::size_t overbars) {
-  return kItemCost + text.size() + kVertexCost * overbars;
+  return render::drawn_text_bytes(text, overbars);
 }
 
 // Calls `visit(unit, style, cost)` for every item of the symbol's views.

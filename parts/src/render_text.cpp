@@ -18,14 +18,6 @@ constexpr double kEmPerSize = 1.37;
 constexpr double kLinePitch = 1.6;   // line distance of multi-line texts, in sizes
 constexpr double kDescent = 0.3;     // below the baseline, in sizes
 constexpr double kPixels = 480;      // the longer side of a picture, in pixels
-
-// What a picture can show of a text: a line in its 480 pixels needs four
-// of them to be read, a character about two and a half. Lines beyond the
-// first kMaxTextLines, and characters beyond kMaxLineCharacters of a line,
-// are left out and an ellipsis marks the cut, so that a text of any size
-// draws a bounded element.
-constexpr std::size_t kMaxTextLines = 120;
-constexpr std::size_t kMaxLineCharacters = 200;
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
 // Byte offset moved forward to the start of a UTF-8 character.
@@ -91,6 +83,18 @@ std::size_t shown_end(std::string_view text, std::size_t begin, std::size_t end)
 }  // namespace
 
 double font_size(double size) { return size * kEmPerSize; }
+
+std::size_t drawn_text_bytes(std::string_view text, std::size_t overbars) {
+  constexpr std::size_t kLineMarkup = 48, kOverbarMarkup = 48, kElement = 160;
+  constexpr std::size_t kLineBytes = kMaxLineCharacters * 4;  // four bytes at most a character
+  std::size_t shown = 0, lines = 0;
+  for (std::size_t b = 0; lines < kMaxTextLines && b <= text.size(); ++lines) {
+    const std::size_t e = std::min(text.find('\n', b), text.size());
+    shown += std::min(e - b, kLineBytes);
+    b = e + 1;
+  }
+  return kElement + shown + kLineMarkup * lines + kOverbarMarkup * std::min(overbars, shown);
+}
 
 bool draw_text(Elements& out, const TextRun& run) {
   const TextStyle& st = run.style;
