@@ -54,8 +54,11 @@ TEST(BoundedOutput, MultipliedPartNamesAreCutAndSaySo) {
   Library lib = fixture::read(testsupport::eagle_multiplied_names(n));
   ASSERT_EQ(lib.symbols.size() + lib.failures.size(), static_cast<std::size_t>(n));
   ASSERT_FALSE(lib.symbols.empty());
-  for (const Symbol& sym : lib.symbols) {
-    EXPECT_EQ(sym.source_name, std::string(eagle::library::kLongestPartName, 'D'));
+  for (std::size_t i = 0; i < lib.symbols.size(); ++i) {
+    const Symbol& sym = lib.symbols[i];
+    const std::string digits = std::to_string(i);
+    EXPECT_EQ(sym.source_name,
+              digits + std::string(eagle::library::kLongestPartName - digits.size(), 'D'));
     EXPECT_TRUE(fixture::find_note(sym.log.notes, "the part's name", "bytes long"));
   }
   EXPECT_TRUE(fixture::find_note(lib.symbols[0].log.notes, "the part's name",

@@ -39,7 +39,7 @@ std::string eagle_descriptions_and_gates(int n) {
 
 std::string eagle_multiplied_names(int n) {
   std::string technologies;
-  for (int i = 0; i < n; ++i) technologies += "<technology name=\"?" + std::to_string(i) + "\"/>";
+  for (int i = 0; i < n; ++i) technologies += "<technology name=\"" + std::to_string(i) + "?\"/>";
   return eagle_library(
       "<package name=\"P\"/>", "<symbol name=\"S\"><pin name=\"P\" x=\"0\" y=\"0\"/></symbol>",
       "<deviceset name=\"" + std::string(static_cast<std::size_t>(n), '*') +

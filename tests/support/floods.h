@@ -22,8 +22,8 @@ std::string eagle_cross_references(int n);
 std::string eagle_descriptions_and_gates(int n);
 
 // An EAGLE library whose device set is named n times "*", with one device
-// named n times "D" of n technologies "?0", "?1", ...: EAGLE's name of each
-// part is n * (n + digits) bytes long.
+// named n times "D" of n technologies "0?", "1?", ...: EAGLE's name of each
+// part is n * (digits + n) bytes long, its first bytes differing.
 std::string eagle_multiplied_names(int n);
 
 // An EAGLE library of one part whose technology has n attributes named
