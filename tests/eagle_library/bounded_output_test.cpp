@@ -54,15 +54,19 @@ TEST(BoundedOutput, MultipliedPartNamesAreCutAndSaySo) {
   Library lib = fixture::read(testsupport::eagle_multiplied_names(n));
   ASSERT_EQ(lib.symbols.size() + lib.failures.size(), static_cast<std::size_t>(n));
   ASSERT_FALSE(lib.symbols.empty());
+  const std::string device(static_cast<std::size_t>(n), 'D');
   for (std::size_t i = 0; i < lib.symbols.size(); ++i) {
     const Symbol& sym = lib.symbols[i];
-    const std::string digits = std::to_string(i);
-    EXPECT_EQ(sym.source_name,
-              digits + std::string(eagle::library::kLongestPartName - digits.size(), 'D'));
+    const std::string tail = "..." + std::to_string(i) + "?" + device.substr(0, 48);
+    EXPECT_EQ(sym.source_name, std::to_string(i) +
+                                   device.substr(0, eagle::library::kLongestPartName -
+                                                        tail.size() - std::to_string(i).size()) +
+                                   tail);
     EXPECT_TRUE(fixture::find_note(sym.log.notes, "the part's name", "bytes long"));
   }
   EXPECT_TRUE(fixture::find_note(lib.symbols[0].log.notes, "the part's name",
-                                 "is " + std::to_string(n * (n + 1)) + " bytes long; its first 256"));
+                                 "is " + std::to_string(n * (n + 1)) + " bytes long; it is cut to " +
+                                     std::to_string(eagle::library::kLongestPartName)));
 
   std::string technologies;
   for (int i = 0; i < n; ++i) technologies += "<technology name=\"T" + std::to_string(i) + "\"/>";

@@ -193,11 +193,19 @@ TEST(Names, PartNamesAreMeasuredBeforeAndCutAtTheLimit) {
           ASSERT_EQ(name.full_size, whole.size());
           if (whole.size() <= limit) {
             ASSERT_EQ(name.text, whole);
-          } else {
-            ASSERT_LE(name.text.size(), limit);
-            ASSERT_GE(name.text.size() + 1, limit);  // at most the half of a letter less
-            ASSERT_EQ(whole.compare(0, name.text.size(), name.text), 0);
-            ASSERT_NE(static_cast<unsigned char>(whole[name.text.size()]) & 0xC0, 0x80);
+            continue;
+          }
+          // Cut at a character: the start of the whole name, then "...",
+          // the technology and the device when they fit in half the limit.
+          ASSERT_LE(name.text.size(), limit);
+          const std::string tail = "..." + tech + device;
+          const bool tailed = tail.size() * 2 <= limit;
+          const std::size_t head = name.text.size() - (tailed ? tail.size() : 0);
+          ASSERT_GE(head + 1, limit - (tailed ? tail.size() : 0));  // half a letter less at most
+          ASSERT_EQ(whole.compare(0, head, name.text, 0, head), 0);
+          ASSERT_NE(static_cast<unsigned char>(whole[head]) & 0xC0, 0x80);
+          if (tailed) {
+            ASSERT_EQ(name.text.substr(head), tail);
           }
         }
       }
@@ -210,7 +218,8 @@ TEST(Names, HugePartNamesAreMeasuredNotMade) {
   PartNames parts(std::string(1000, '*'));
   const PartName name = parts.name(std::string(1000, 'D'), std::string(1000, '?'));
   EXPECT_EQ(name.full_size, 1000u * 1000u * 1000u);
-  EXPECT_EQ(name.text, std::string(kLongestPartName, 'D'));
+  EXPECT_EQ(name.text, std::string(kLongestPartName - 3 - 48 - 48, 'D') + "..." +
+                           std::string(48, '?') + std::string(48, 'D'));
   EXPECT_TRUE(name.shortened());
 }
 

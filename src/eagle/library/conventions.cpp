@@ -301,6 +301,18 @@ void append_within(std::string& out, std::string_view piece, std::size_t limit) 
   if (out.size() < limit) out.append(piece.substr(0, limit - out.size()));
 }
 
+// The longest start of `text` of at most `limit` bytes that ends on a
+// character boundary.
+std::string_view cut_at_character(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+// How much of the technology and of the device a cut name ends with.
+constexpr std::size_t kShownInTail = 48;
+
 std::string without(std::string_view text, std::string_view dropped) {
   std::string out;
   out.reserve(text.size());
@@ -364,11 +376,16 @@ PartName PartNames::name(std::string_view device, std::string_view technology,
   }
   if (stars_ == 0) append_within(name, technology_shown, made);
   if (marks == 0) append_within(name, device, made);
-  if (name.size() > limit) {
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
-    name.resize(end);
-  }
+  if (name.size() <= limit) return out;
+  // Cut, the name ends in "..." and the technology and device, so that
+  // the parts of a device set stay apart when their names' beginnings are
+  // alike.
+  std::string tail = "...";
+  tail += cut_at_character(technology, kShownInTail);
+  tail += cut_at_character(device, kShownInTail);
+  if (tail.size() * 2 > limit) tail.clear();
+  name.resize(cut_at_character(name, limit - tail.size()).size());
+  name += tail;
   return out;
 }
 

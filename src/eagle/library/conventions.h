@@ -76,18 +76,20 @@ struct PartName {
   bool shortened() const { return full_size > text.size(); }
 };
 
-// The longest part name kept: longer ones are cut to this many bytes. Real
-// names are a few dozen bytes; several "*" and "?" in a device set's and a
-// technology's names multiply each other, so a name of a few kilobytes of
-// source could otherwise be gigabytes long.
-inline constexpr std::size_t kLongestPartName = 256;
+// The longest part name kept: longer ones are cut to this many bytes, the
+// most an output name holds. Real names are a few dozen bytes; several "*"
+// and "?" in a device set's and a technology's names multiply each other,
+// so a name of a few kilobytes of source could otherwise be gigabytes long.
+inline constexpr std::size_t kLongestPartName = 200;
 
 // The names EAGLE gives the parts of one device set: "*" in the device
 // set's name replaced by the technology (else the technology appended),
 // then "?" replaced by the device (package variant) name (else that
 // appended). A name is measured before it is made, and made only up to
-// `limit` bytes (cut on a character boundary), so each costs the size of
-// the technology plus `limit`, whatever the names multiply to.
+// `limit` bytes, so each costs the size of the technology plus `limit`,
+// whatever the names multiply to. A longer name is cut on a character
+// boundary and ends in "..." and the technology and device (each cut to
+// 48 bytes), unless those would take more than half the limit.
 class PartNames {
  public:
   explicit PartNames(std::string_view deviceset);

@@ -287,8 +287,9 @@ struct DeviceReader {
     return {.item = "the part's name",
             .reason = "EAGLE's name for it (the device set's name with the technology and "
                       "device put in) is " +
-                      std::to_string(part.full_size) + " bytes long; its first " +
-                      std::to_string(part.text.size()) + " bytes are kept",
+                      std::to_string(part.full_size) +
+                      " bytes long; it is cut to " + std::to_string(part.text.size()) +
+                      ", ending in \"...\" and the technology and device",
             .approximated = true};
   }
 
