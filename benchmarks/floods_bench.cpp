@@ -17,6 +17,10 @@
 
 #include "eagle/library/eagle_library.h"
 #include "pinmorph/cfb.h"
+#include "pinmorph/parts/gallery.h"
+#include "pinmorph/parts/kicad.h"
+#include "pinmorph/parts/names.h"
+#include "pinmorph/parts/report.h"
 #include "support/floods.h"
 
 namespace {
@@ -55,6 +59,84 @@ void read_eagle(benchmark::State& state, const std::string& text) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.SetComplexityN(static_cast<std::int64_t>(text.size()));
 }
+
+// Reads the library and makes from it what `make` makes (its size is
+// the `out_bytes` counter), as one run of convert-library does.
+template <typename Make>
+void read_eagle_and_make(benchmark::State& state, const std::string& text, Make make) {
+  const long faults_before = minor_faults();
+  std::size_t out = 0;
+  for (auto _ : state) {
+    {
+      auto lib = eagle::read_eagle_library(text);
+      if (!lib) return state.SkipWithError(lib.error().message().c_str());
+      out = make(*lib);
+      benchmark::DoNotOptimize(out);
+    }
+    release_freed_memory(state);
+  }
+  count_faults(state, faults_before);
+  state.counters["out_bytes"] = static_cast<double>(out);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetComplexityN(static_cast<std::int64_t>(text.size()));
+}
+
+std::size_t symbols_and_report(pinmorph::parts::Library& lib) {
+  const auto names = pinmorph::parts::assign_names(lib, "lib");
+  return pinmorph::parts::kicad_symbol_library(lib).size() +
+         pinmorph::parts::report_text(pinmorph::parts::library_report(lib, names, {})).size();
+}
+
+// The previews as --previews writes them, each picture dropped once made.
+std::size_t previews(pinmorph::parts::Library& lib) {
+  pinmorph::parts::assign_names(lib, "lib");
+  std::size_t bytes = 0;
+  bytes += pinmorph::parts::gallery_page(lib, "lib", "lib.previews",
+                                         [&](const pinmorph::parts::PreviewFile& f) {
+                                           bytes += f.svg.size();
+                                           return true;
+                                         })
+               .size();
+  return bytes;
+}
+
+void BM_Flood_EagleMultipliedNames(benchmark::State& state) {
+  read_eagle_and_make(state, testsupport::eagle_multiplied_names(static_cast<int>(state.range(0))),
+                      symbols_and_report);
+}
+BENCHMARK(BM_Flood_EagleMultipliedNames)
+    ->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+void BM_Flood_EagleAttributesInLetterCase(benchmark::State& state) {
+  read_eagle_and_make(state,
+                      testsupport::eagle_attributes_in_letter_case(static_cast<int>(state.range(0))),
+                      symbols_and_report);
+}
+BENCHMARK(BM_Flood_EagleAttributesInLetterCase)
+    ->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+void BM_Flood_EagleOverbarLinesPreviews(benchmark::State& state) {
+  read_eagle_and_make(state, testsupport::eagle_overbar_lines(static_cast<int>(state.range(0))),
+                      previews);
+}
+BENCHMARK(BM_Flood_EagleOverbarLinesPreviews)
+    ->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+void BM_Flood_EagleSharedFieldPreviews(benchmark::State& state) {
+  read_eagle_and_make(state,
+                      testsupport::eagle_shared_field(static_cast<int>(state.range(0)), 64),
+                      previews);
+}
+BENCHMARK(BM_Flood_EagleSharedFieldPreviews)
+    ->Arg(2048)->Arg(4096)->Arg(8192)->Arg(16384)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 void BM_Flood_EagleCrossReferences(benchmark::State& state) {
   read_eagle(state, testsupport::eagle_cross_references(static_cast<int>(state.range(0))));

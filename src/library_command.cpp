@@ -170,11 +170,15 @@ Result<std::string> convert(const Job& job, bool& partial) {
   // --previews: every part's pictures in <name>.previews/ and the page that
   // shows them, <name>.html.
   if (job.previews) {
-    const pinmorph::parts::Gallery gallery =
-        pinmorph::parts::make_gallery(*lib, job.name, previews_folder);
-    for (const pinmorph::parts::PreviewFile& f : gallery.previews)
-      if (auto err = set->write(previews_folder, f.name, f.svg)) return std::move(*err);
-    if (auto err = set->write("", page_file, gallery.html)) return std::move(*err);
+    // Each picture is written as it is drawn; only the page is held.
+    std::optional<Error> failed;
+    const std::string html = pinmorph::parts::gallery_page(
+        *lib, job.name, previews_folder, [&](const pinmorph::parts::PreviewFile& f) {
+          failed = set->write(previews_folder, f.name, f.svg);
+          return !failed;
+        });
+    if (failed) return std::move(*failed);
+    if (auto err = set->write("", page_file, html)) return std::move(*err);
   }
   nlohmann::ordered_json report = pinmorph::parts::library_report(*lib, names, shown);
   const std::vector<std::string> kept = set->kept();

@@ -125,11 +125,25 @@ void section_open(std::string& out, std::string_view id, std::string_view headin
          ")</h2><div class=\"grid\">\n");
 }
 
+// Shared items drawn again in further views may add this many times what
+// the library's symbols draw once, and this much besides.
+constexpr std::size_t kRepeatFactor = 4;
+constexpr std::size_t kRepeatFloor = std::size_t{4} << 20;
+
 }  // namespace
 
 Gallery make_gallery(const Library& lib, std::string_view title,
                      std::string_view previews_folder) {
   Gallery g;
+  g.html = gallery_page(lib, title, previews_folder, [&](const PreviewFile& f) {
+    g.previews.push_back(f);
+    return true;
+  });
+  return g;
+}
+
+std::string gallery_page(const Library& lib, std::string_view title,
+                         std::string_view previews_folder, const PreviewSink& sink) {
   std::string tiles;
   std::size_t tile_count = 0;
 
@@ -137,7 +151,7 @@ Gallery make_gallery(const Library& lib, std::string_view title,
   for (const Footprint& fp : lib.footprints) {
     const std::string& name = fp.name.empty() ? fp.source_name : fp.name;
     std::string file = "fp-" + (fp.name.empty() ? file_stem(fp.source_name) : fp.name) + ".svg";
-    g.previews.push_back({file, footprint_svg(fp)});
+    if (!sink({file, footprint_svg(fp)})) return {};
     std::string info;
     info_row(info, "source name", fp.source_name);
     info_row(info, "description", fp.description);
@@ -151,10 +165,24 @@ Gallery make_gallery(const Library& lib, std::string_view title,
 
   if (!lib.symbols.empty()) section_open(tiles, "symbols", "Symbols", lib.symbols.size());
   NameClaims stems;
+  std::vector<DrawingCost> costs;
+  costs.reserve(lib.symbols.size());
+  std::size_t drawn_once = 0;
   for (const Symbol& sym : lib.symbols) {
+    costs.push_back(symbol_drawing_cost(sym));
+    drawn_once += costs.back().once;
+  }
+  std::size_t repeats_left = kRepeatFloor + kRepeatFactor * drawn_once;
+  for (std::size_t i = 0; i < lib.symbols.size(); ++i) {
+    const Symbol& sym = lib.symbols[i];
+    SharedItems shared = SharedItems::FirstViewOnly;
+    if (costs[i].repeated <= repeats_left) {
+      shared = SharedItems::EveryView;
+      repeats_left -= costs[i].repeated;
+    }
     const std::string& name = sym.name.empty() ? sym.source_name : sym.name;
     const std::string stem = stems.claim("sym-" + file_stem(name));
-    std::vector<SymbolView> sv = symbol_views(sym);
+    std::vector<SymbolView> sv = symbol_views(sym, shared);
     std::vector<View> views;
     for (SymbolView v : sv) {
       std::string file = stem, label = name;
@@ -164,7 +192,7 @@ Gallery make_gallery(const Library& lib, std::string_view title,
         if (v.body_style == 2) label += ", alternate body style";
       }
       file += ".svg";
-      g.previews.push_back({file, symbol_svg(sym, v.unit, v.body_style)});
+      if (!sink({file, symbol_svg(sym, v.unit, v.body_style, shared)})) return {};
       views.push_back({url_path(previews_folder, file), label});
     }
     std::string count = count_of(sym.pins.size(), "pin", "pins");
@@ -198,7 +226,7 @@ Gallery make_gallery(const Library& lib, std::string_view title,
     tiles += "</div></section>\n";
   }
 
-  std::string& h = g.html;
+  std::string h;
   h.reserve(tiles.size() + 12000);
   append(h, "<!DOCTYPE html>\n<html lang=\"en\"><head>",
          "<meta charset=\"utf-8\"/>",
@@ -226,7 +254,7 @@ Gallery make_gallery(const Library& lib, std::string_view title,
          "<button type=\"button\" id=\"view-close\">Close</button></div>",
          "<div class=\"views\" id=\"view-pictures\"></div><div class=\"view-info\" id=\"view-info\">",
          "</div></dialog>\n<script>", gallery::script(), "</script>\n</body></html>\n");
-  return g;
+  return h;
 }
 
 }  // namespace pinmorph::parts

@@ -8,6 +8,7 @@
 #include "pinmorph/kicad.h"
 #include "pinmorph/numbers.h"
 #include "pinmorph/text.h"
+#include "suffixed_names.h"
 
 namespace pinmorph::parts {
 
@@ -105,17 +106,11 @@ std::optional<Point> kicad_arc_mid(Point start, Point end, double sweep) {
 
 std::vector<std::string> kicad_field_names(const std::vector<Field>& fields,
                                            std::initializer_list<std::string_view> reserved) {
-  std::set<std::string> taken;
-  for (std::string_view name : reserved) taken.insert(ascii_lower(name));
+  SuffixedNames taken;
+  for (std::string_view name : reserved) taken.reserve(name);
   std::vector<std::string> names;
   names.reserve(fields.size());
-  for (const Field& field : fields) {
-    const std::string wanted = field.name.empty() ? "Field" : field.name;
-    std::string name = wanted;
-    for (std::size_t n = 2; !taken.insert(ascii_lower(name)).second; ++n)
-      name = wanted + "_" + std::to_string(n);
-    names.push_back(std::move(name));
-  }
+  for (const Field& field : fields) names.push_back(taken.claim(field.name.empty() ? "Field" : field.name));
   return names;
 }
 

@@ -106,6 +106,17 @@ struct TextRun {
   double opacity = 1;
 };
 
+// What a picture can show of a text: a line in its 480 pixels needs four
+// of them to be read, a character about two and a half. Lines beyond the
+// first kMaxTextLines, and characters beyond kMaxLineCharacters of a line,
+// are left out and an ellipsis marks the cut, so that a text of any size
+// draws a bounded element.
+constexpr std::size_t kMaxTextLines = 120;
+constexpr std::size_t kMaxLineCharacters = 200;
+
+// About how many bytes drawing a text writes, at most.
+std::size_t drawn_text_bytes(std::string_view text, std::size_t overbars);
+
 // The font size of a text whose character height is `size`.
 double font_size(double size);
 

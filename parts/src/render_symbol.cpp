@@ -2,6 +2,8 @@
 // placed as KiCad places them, fields and texts kept upright.
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <variant>
 
 #include "pinmorph/parts/render.h"
 #include "geometry.h"
@@ -25,6 +27,50 @@ constexpr double kBubble = 0.635;       // radius of an inversion bubble
 
 bool in_view(int unit, int style, SymbolView v) {
   return (unit == 0 || unit == v.unit) && (style == 0 || style == v.body_style);
+}
+
+int drawn_units(const Symbol& sym) { return std::clamp(sym.unit_count, 1, kMaxDrawnUnits); }
+int drawn_styles(const Symbol& sym) { return sym.has_alternate_body_style ? 2 : 1; }
+
+// The first view that holds an item of `unit` and `style` (0: every one).
+SymbolView first_view(int unit, int style) {
+  return {unit == 0 ? 1 : unit, style == 0 ? 1 : style};
+}
+
+// How many of the symbol's views hold an item of `unit` and `style`.
+std::size_t views_holding(const Symbol& sym, int unit, int style) {
+  const int units = drawn_units(sym), styles = drawn_styles(sym);
+  const std::size_t u = unit == 0 ? static_cast<std::size_t>(units) : unit >= 1 && unit <= units;
+  const std::size_t s = style == 0 ? static_cast<std::size_t>(styles) : style >= 1 && style <= styles;
+  return u * s;
+}
+
+// What one item adds to a picture, in about bytes.
+constexpr std::size_t kItemCost = 64;
+constexpr std::size_t kVertexCost = 40;
+constexpr std::size_t kFrameCost = 1024;  // the document, background, groups and caption
+
+std::size_t graphic_cost(const Graphic& g) {
+  const auto* polygon = std::get_if<Polygon>(&g.shape);
+  return kItemCost + (polygon ? kVertexCost * polygon->vertices.size() : 0);
+}
+
+std::size_t text_cost(std::string_view text, std::size_t overbars) {
+  return render::drawn_text_bytes(text, overbars);
+}
+
+// Calls `visit(unit, style, cost)` for every item of the symbol's views.
+template <typename Visit>
+void each_item(const Symbol& sym, Visit visit) {
+  for (const SymbolGraphic& sg : sym.graphics) visit(sg.unit, sg.body_style, graphic_cost(sg.graphic));
+  for (const Pin& pin : sym.pins)
+    visit(pin.unit, pin.body_style,
+          2 * kItemCost + text_cost(pin.name, pin.name_overbars.size()) + pin.number.size());
+  for (const SymbolText& st : sym.texts)
+    visit(st.unit, st.body_style, text_cost(st.text.text, st.text.overbars.size()));
+  const std::string& name = sym.name.empty() ? sym.source_name : sym.name;
+  visit(0, 0, text_cost(sym.reference.value, 0) + text_cost(sym.value.value, 0) + name.size());
+  for (const Field& f : sym.fields) visit(0, 0, text_cost(f.value, 0));
 }
 
 // KiCad keeps symbol texts readable: a text turned upside down is shown
@@ -170,9 +216,16 @@ std::string unit_letter(int unit) {
   return letters;
 }
 
-std::vector<SymbolView> symbol_views(const Symbol& symbol) {
+std::vector<SymbolView> symbol_views(const Symbol& symbol, SharedItems shared) {
   std::vector<SymbolView> views;
-  int units = std::clamp(symbol.unit_count, 1, kMaxDrawnUnits);
+  if (shared == SharedItems::FirstViewOnly) {
+    std::set<SymbolView> own{{1, 1}};
+    each_item(symbol, [&](int unit, int style, std::size_t) {
+      if (views_holding(symbol, unit, style) > 0) own.insert(first_view(unit, style));
+    });
+    return {own.begin(), own.end()};
+  }
+  int units = drawn_units(symbol);
   for (int u = 1; u <= units; ++u) {
     views.push_back({u, 1});
     if (symbol.has_alternate_body_style) views.push_back({u, 2});
@@ -180,12 +233,32 @@ std::vector<SymbolView> symbol_views(const Symbol& symbol) {
   return views;
 }
 
-std::string symbol_svg(const Symbol& sym, int unit, int body_style) {
+DrawingCost symbol_drawing_cost(const Symbol& symbol) {
+  DrawingCost cost;
+  auto add = [&](std::size_t views, std::size_t each) {
+    if (views == 0) return;
+    cost.once += each;
+    cost.repeated += each * (views - 1);
+  };
+  each_item(symbol, [&](int unit, int style, std::size_t each) {
+    add(views_holding(symbol, unit, style), each);
+  });
+  const std::string& name = symbol.name.empty() ? symbol.source_name : symbol.name;
+  add(views_holding(symbol, 0, 0), kFrameCost + 2 * name.size());
+  return cost;
+}
+
+std::string symbol_svg(const Symbol& sym, int unit, int body_style, SharedItems shared) {
   const SymbolView view{unit, body_style};
+  const bool first_only = shared == SharedItems::FirstViewOnly;
+  auto shows = [&](int item_unit, int item_style) {
+    return in_view(item_unit, item_style, view) &&
+           (!first_only || first_view(item_unit, item_style) == view);
+  };
   Elements backgrounds, body, pins, hidden, names, numbers, hidden_texts, texts, fields;
 
   for (const SymbolGraphic& sg : sym.graphics) {
-    if (!in_view(sg.unit, sg.body_style, view)) continue;
+    if (!shows(sg.unit, sg.body_style)) continue;
     const Graphic& g = sg.graphic;
     double width = drawable(g.width) && g.width > 0 ? g.width : kLineWidth;
     const char* fill = g.fill == Fill::None    ? nullptr
@@ -195,7 +268,7 @@ std::string symbol_svg(const Symbol& sym, int unit, int body_style) {
   }
   std::size_t pin_count = 0;
   for (const Pin& pin : sym.pins) {
-    if (!in_view(pin.unit, pin.body_style, view)) continue;
+    if (!shows(pin.unit, pin.body_style)) continue;
     ++pin_count;
     if (pin.visible)
       draw_pin(sym, pin, {pins, names, numbers});
@@ -203,20 +276,23 @@ std::string symbol_svg(const Symbol& sym, int unit, int body_style) {
       draw_pin(sym, pin, {hidden, hidden_texts, hidden_texts});
   }
   for (const SymbolText& st : sym.texts) {
-    if (!in_view(st.unit, st.body_style, view)) continue;
+    if (!shows(st.unit, st.body_style)) continue;
     render::TextRun run{st.text.text, &st.text.overbars, st.text.at, upright(st.text.style),
                         nullptr};
     render::draw_text(texts, run);
   }
   std::string letter = sym.unit_count > 1 ? unit_letter(unit) : "";
-  draw_field(fields, sym.reference, sym.reference.value + "?" + letter);
   const std::string& name = sym.name.empty() ? sym.source_name : sym.name;
-  draw_field(fields, sym.value, sym.value.value.empty() ? name : sym.value.value);
-  for (const Field& f : sym.fields) draw_field(fields, f, f.value);
+  if (shows(0, 0)) {
+    draw_field(fields, sym.reference, sym.reference.value + "?" + letter);
+    draw_field(fields, sym.value, sym.value.value.empty() ? name : sym.value.value);
+    for (const Field& f : sym.fields) draw_field(fields, f, f.value);
+  }
 
   std::string caption = name;
   if (sym.unit_count > 1) caption += " \xC2\xB7 unit " + letter;
   if (body_style == 2) caption += " (alternate)";
+  if (first_only && !(view == SymbolView{1, 1})) caption += " (shared items: first view)";
   append(caption, " \xC2\xB7 ", std::to_string(pin_count), pin_count == 1 ? " pin" : " pins");
 
   const std::vector<render::Group> groups = {

@@ -18,6 +18,7 @@ constexpr double kEmPerSize = 1.37;
 constexpr double kLinePitch = 1.6;   // line distance of multi-line texts, in sizes
 constexpr double kDescent = 0.3;     // below the baseline, in sizes
 constexpr double kPixels = 480;      // the longer side of a picture, in pixels
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
 // Byte offset moved forward to the start of a UTF-8 character.
 std::size_t char_boundary(std::string_view s, std::size_t i) {
@@ -26,52 +27,119 @@ std::size_t char_boundary(std::string_view s, std::size_t i) {
   return i;
 }
 
-// One line's content, with the overbar spans of the whole text that fall
-// into [begin, end) drawn as overlined tspans.
+// The overbars of a text in order and apart, as the readers make them; a
+// list out of order is sorted, and an empty span or one that overlaps an
+// earlier one is dropped. `storage` holds the list when it is not `bars` itself.
+const std::vector<Overbar>& ordered(const std::vector<Overbar>& bars,
+                                    std::vector<Overbar>& storage) {
+  bool in_order = true;
+  for (std::size_t i = 0; i < bars.size() && in_order; ++i)
+    in_order = bars[i].begin < bars[i].end && (i == 0 || bars[i].begin >= bars[i - 1].end);
+  if (in_order) return bars;
+  std::vector<Overbar> sorted = bars;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Overbar& a, const Overbar& b) { return a.begin < b.begin; });
+  storage.clear();
+  for (const Overbar& bar : sorted)
+    if (bar.begin < bar.end && (storage.empty() || bar.begin >= storage.back().end))
+      storage.push_back(bar);
+  return storage;
+}
+
+// One line's content, with the overbar spans that fall into [begin, end)
+// drawn as overlined tspans. `next` is the first span that may reach into
+// the line; it is left at the first that may reach into a later one, so
+// that the lines of a text go through its spans once.
 std::string line_content(std::string_view text, std::size_t begin, std::size_t end,
-                         const std::vector<Overbar>* overbars) {
+                         const std::vector<Overbar>& overbars, std::size_t& next) {
   std::string out;
   std::size_t at = begin;
-  if (overbars) {
-    for (const Overbar& bar : *overbars) {
-      std::size_t b = char_boundary(text, std::max(bar.begin, at));
-      std::size_t e = char_boundary(text, std::min(bar.end, end));
-      if (b >= e || b < at) continue;
-      out += xml_escape(text.substr(at, b - at));
-      append(out, "<tspan text-decoration=\"overline\">", xml_escape(text.substr(b, e - b)),
-             "</tspan>");
-      at = e;
-    }
+  while (next < overbars.size() && overbars[next].end <= begin) ++next;
+  for (std::size_t i = next; i < overbars.size() && overbars[i].begin < end; ++i) {
+    const Overbar& bar = overbars[i];
+    std::size_t b = char_boundary(text, std::max(bar.begin, at));
+    std::size_t e = char_boundary(text, std::min(bar.end, end));
+    if (b >= e || b < at) continue;
+    out += xml_escape(text.substr(at, b - at));
+    append(out, "<tspan text-decoration=\"overline\">", xml_escape(text.substr(b, e - b)),
+           "</tspan>");
+    at = e;
   }
   out += xml_escape(text.substr(at, end - at));
   return out;
+}
+
+// Where a line is cut so that it holds at most kMaxLineCharacters
+// characters.
+std::size_t shown_end(std::string_view text, std::size_t begin, std::size_t end) {
+  std::size_t i = begin;
+  for (std::size_t n = 0; i < end && n < kMaxLineCharacters; ++n) {
+    ++i;
+    while (i < end && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+  }
+  return i;
 }
 
 }  // namespace
 
 double font_size(double size) { return size * kEmPerSize; }
 
+std::size_t drawn_text_bytes(std::string_view text, std::size_t overbars) {
+  constexpr std::size_t kLineMarkup = 48, kOverbarMarkup = 48, kElement = 160;
+  constexpr std::size_t kLineBytes = kMaxLineCharacters * 4;  // four bytes at most a character
+  std::size_t shown = 0, lines = 0;
+  for (std::size_t b = 0; lines < kMaxTextLines && b <= text.size(); ++lines) {
+    const std::size_t e = std::min(text.find('\n', b), text.size());
+    shown += std::min(e - b, kLineBytes);
+    b = e + 1;
+  }
+  return kElement + shown + kLineMarkup * lines + kOverbarMarkup * std::min(overbars, shown);
+}
+
 bool draw_text(Elements& out, const TextRun& run) {
   const TextStyle& st = run.style;
   if (run.text.empty() || !drawable(run.at) || !drawable(st.size) || !(st.size > 0) ||
       !drawable(st.rotation))
     return false;
-  std::vector<std::pair<std::size_t, std::size_t>> lines;
+  // The lines shown, each [begin, end) and whether it was cut; a last
+  // line of its own marks the lines left out.
+  struct Line {
+    std::size_t begin, end;
+    bool cut;
+  };
+  std::vector<Line> lines;
+  bool more_lines = false;
   for (std::size_t b = 0;;) {
-    std::size_t e = run.text.find('\n', b);
-    if (e == std::string_view::npos) {
-      lines.emplace_back(b, run.text.size());
+    if (lines.size() == kMaxTextLines - 1 && b <= run.text.size() &&
+        run.text.find('\n', b) != std::string_view::npos) {
+      more_lines = true;
       break;
     }
-    lines.emplace_back(b, e);
+    std::size_t e = std::min(run.text.find('\n', b), run.text.size());
+    const std::size_t shown = shown_end(run.text, b, e);
+    lines.push_back({b, shown, shown < e});
+    if (e == run.text.size()) break;
     b = e + 1;
   }
+  if (more_lines) lines.push_back({0, 0, true});
+  std::vector<Overbar> no_bars, sorted_bars;
+  const std::vector<Overbar>& bars =
+      run.overbars ? ordered(*run.overbars, sorted_bars) : no_bars;
+  std::size_t next_bar = 0;
+  auto content = [&](const Line& line) {
+    std::string shown = line_content(run.text, line.begin, line.end, bars, next_bar);
+    if (line.cut) shown += kEllipsis;
+    return shown;
+  };
+  auto ems = [&](const Line& line) {
+    return text_ems(run.text.substr(line.begin, line.end - line.begin)) + (line.cut ? 0.6 : 0);
+  };
   const double size = st.size, fs = font_size(size);
   const double total = size + static_cast<double>(lines.size() - 1) * kLinePitch * size;
   const double top = st.v_align == VAlign::Top ? 0 : st.v_align == VAlign::Center ? -total / 2
                                                                                  : -total;
   double width = 0;
-  for (auto [b, e] : lines) width = std::max(width, text_ems(run.text.substr(b, e - b)) * fs);
+  for (const Line& line : lines) width = std::max(width, ems(line) * fs);
   const double left = st.h_align == HAlign::Left ? 0 : st.h_align == HAlign::Center ? -width / 2
                                                                                    : -width;
   const char* anchor = st.h_align == HAlign::Left     ? "start"
@@ -93,14 +161,12 @@ bool draw_text(Elements& out, const TextRun& run) {
   if (run.opacity < 1) append(el, " fill-opacity=\"", num(run.opacity), "\"");
   if (lines.size() == 1) {
     // One line: the baseline on the text element itself.
-    append(el, " y=\"", num(top + size), "\">",
-           line_content(run.text, lines[0].first, lines[0].second, run.overbars));
+    append(el, " y=\"", num(top + size), "\">", content(lines[0]));
   } else {
     el += ">";
     for (std::size_t i = 0; i < lines.size(); ++i) {
       double baseline = top + size + static_cast<double>(i) * kLinePitch * size;
-      append(el, "<tspan x=\"0\" y=\"", num(baseline), "\">",
-             line_content(run.text, lines[i].first, lines[i].second, run.overbars), "</tspan>");
+      append(el, "<tspan x=\"0\" y=\"", num(baseline), "\">", content(lines[i]), "</tspan>");
     }
   }
   el += "</text>";

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace eagle::library;
@@ -140,11 +143,84 @@ TEST(Names, PinNamesDropTheirSuffixAndPartsCombineTheirNames) {
       {"LED", "", "", "LED"},
       {"CAP*", "", "", "CAP"},
       {"A?B?", "1", "", "A1B1"},
+      {"*-*", "", "?", "-"},           // "?" of the technology taken by the device too
+      {"X*", "D", "?", "XD"},
+      {"X", "D", "T?", "XTD"},         // an appended technology's "?" still counts
+      {"**", "", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(part_name(c.deviceset, c.device, c.technology), c.name);
+    const PartName name = PartNames(c.deviceset).name(c.device, c.technology);
+    EXPECT_EQ(name.text, c.name);
+    EXPECT_FALSE(name.shortened());
   }
+}
+
+// EAGLE's rule spelled out the plain way, building the whole name.
+std::string whole_part_name(const std::string& deviceset, const std::string& device,
+                            const std::string& technology) {
+  auto replace = [](const std::string& text, char c, const std::string& by) {
+    std::string out;
+    for (char t : text) out += t == c ? by : std::string(1, t);
+    return out;
+  };
+  std::string name = deviceset.find('*') != std::string::npos ? replace(deviceset, '*', technology)
+                                                               : deviceset + technology;
+  return name.find('?') != std::string::npos ? replace(name, '?', device) : name + device;
+}
+
+TEST(Names, PartNamesAreMeasuredBeforeAndCutAtTheLimit) {
+  // Every device set name of up to three characters from "*", "?", "a"
+  // and "é" (two bytes, to cut inside), every device and technology name
+  // of up to two, at several limits.
+  const std::vector<std::string> pieces = {"*", "?", "a", "\xC3\xA9"};
+  std::vector<std::string> names = {""};
+  for (std::size_t from = 0, length = 0; length < 3; ++length) {
+    const std::size_t to = names.size();
+    for (std::size_t i = from; i < to; ++i)
+      for (const std::string& p : pieces) names.push_back(names[i] + p);
+    from = to;
+  }
+  const std::vector<std::string> short_names(names.begin(), names.begin() + 1 + 4 + 16);
+  for (const std::string& set : names) {
+    PartNames parts(set);
+    for (const std::string& device : short_names)
+      for (const std::string& tech : short_names) {
+        const std::string whole = whole_part_name(set, device, tech);
+        for (std::size_t limit : {std::size_t{0}, std::size_t{3}, std::size_t{8}, kLongestPartName}) {
+          SCOPED_TRACE(set + " | " + device + " | " + tech + " | " + std::to_string(limit));
+          const PartName name = parts.name(device, tech, limit);
+          ASSERT_EQ(name.full_size, whole.size());
+          if (whole.size() <= limit) {
+            ASSERT_EQ(name.text, whole);
+            continue;
+          }
+          // Cut at a character: the start of the whole name, then "...",
+          // the technology and the device when they fit in half the limit.
+          ASSERT_LE(name.text.size(), limit);
+          const std::string tail = "..." + tech + device;
+          const bool tailed = tail.size() * 2 <= limit;
+          const std::size_t head = name.text.size() - (tailed ? tail.size() : 0);
+          ASSERT_GE(head + 1, limit - (tailed ? tail.size() : 0));  // half a letter less at most
+          ASSERT_EQ(whole.compare(0, head, name.text, 0, head), 0);
+          ASSERT_NE(static_cast<unsigned char>(whole[head]) & 0xC0, 0x80);
+          if (tailed) {
+            ASSERT_EQ(name.text.substr(head), tail);
+          }
+        }
+      }
+  }
+}
+
+TEST(Names, HugePartNamesAreMeasuredNotMade) {
+  // 1000 "*" by a technology of 1000 "?" by a device of 1000 bytes: a name
+  // of a billion bytes, of which only the kept part is made.
+  PartNames parts(std::string(1000, '*'));
+  const PartName name = parts.name(std::string(1000, 'D'), std::string(1000, '?'));
+  EXPECT_EQ(name.full_size, 1000u * 1000u * 1000u);
+  EXPECT_EQ(name.text, std::string(kLongestPartName - 3 - 48 - 48, 'D') + "..." +
+                           std::string(48, '?') + std::string(48, 'D'));
+  EXPECT_TRUE(name.shortened());
 }
 
 TEST(Description, BecomesPlainText) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -170,6 +171,60 @@ TEST(Gallery, EmptyLibrarySaysSo) {
   EXPECT_NE(g.html.find("This library holds no parts."), std::string::npos);
   EXPECT_NE(g.html.find("<span id=\"shown\">0 parts</span>"), std::string::npos);
   EXPECT_TRUE(render_test::all_well_formed({g.html}));
+}
+
+TEST(Gallery, PicturesGoToTheSinkAsTheyAreMade) {
+  const Library lib = odd_library();
+  const Gallery gathered = make_gallery(lib, "odd", "odd.previews");
+  std::vector<std::string> names;
+  const std::string page = gallery_page(lib, "odd", "odd.previews", [&](const PreviewFile& f) {
+    names.push_back(f.name);
+    return true;
+  });
+  EXPECT_EQ(page, gathered.html);
+  ASSERT_EQ(names.size(), gathered.previews.size());
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], gathered.previews[i].name);
+
+  // A sink that fails stops the pictures there.
+  std::size_t made = 0;
+  const std::string stopped = gallery_page(lib, "odd", "odd.previews", [&](const PreviewFile&) {
+    ++made;
+    return made < 3;
+  });
+  EXPECT_EQ(made, 3u);
+  EXPECT_TRUE(stopped.empty());
+}
+
+// A symbol of 256 units in two body styles whose items all belong to every
+// unit, as a schematic library's items of owner part 0 do: drawn in each of
+// its 512 views it would write 512 times its drawing; bounded, the shared
+// items are drawn once and the views with nothing of their own are left out.
+TEST(Gallery, SharedItemsRepeatOnlyWithinABudget) {
+  Library lib;
+  Symbol big = symbol("BIG", 256, true);
+  Polygon outline;
+  for (int i = 0; i < 20000; ++i) outline.vertices.push_back({{i * 0.01, (i % 2) * 1.0}, 0});
+  big.graphics.push_back({{outline, 0.1, Fill::None, Layer::FabTop}, 0, 0});
+  big.fields.push_back({"Note", std::string(100'000, 'n'), true, {}, Layer::FabTop, {}});
+  lib.symbols.push_back(big);
+  Symbol quad = symbol("QUAD", 4);  // small: its views repeat its fields
+  lib.symbols.push_back(quad);
+  assign_names(lib, "big");
+
+  std::size_t bytes = 0, largest = 0;
+  std::vector<std::string> names;
+  gallery_page(lib, "big", "big.previews", [&](const PreviewFile& f) {
+    bytes += f.svg.size();
+    largest = std::max(largest, f.svg.size());
+    names.push_back(f.name);
+    return true;
+  });
+  EXPECT_EQ(names, (std::vector<std::string>{"sym-BIG.svg", "sym-QUAD~A.svg", "sym-QUAD~B.svg",
+                                             "sym-QUAD~C.svg", "sym-QUAD~D.svg"}));
+  // The polygon's path (some 20 bytes a vertex) once, the field's first
+  // 200 characters, and four small pictures.
+  EXPECT_LT(bytes, largest + 4 * 4096);
+  EXPECT_LT(largest, 20000u * 24);
 }
 
 }  // namespace

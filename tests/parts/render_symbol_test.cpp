@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "pinmorph/parts/render.h"
 #include "render_xml.h"
@@ -205,6 +207,86 @@ TEST(Pictures, AnyTextGivesWellFormedPictures) {
   // Shown as written: the markup is escaped, not lost.
   EXPECT_NE(documents[0].find("<title>&lt;script&gt;&amp;amp;&quot;&#39;&lt;/script&gt;</title>"),
             std::string::npos);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(SymbolPicture, TextsShowWhatAPictureCanHold) {
+  // A text of 5000 lines, each an overbar, and one line of 5000 "é": 120
+  // lines and 200 characters are drawn, the ellipsis marking each cut.
+  Symbol s = one_pin(0, 0.508);
+  Text lines;
+  for (std::size_t i = 0; i < 5000; ++i) {
+    if (i) lines.text += '\n';
+    lines.overbars.push_back({lines.text.size(), lines.text.size() + 1});
+    lines.text += 'a';
+  }
+  s.texts.push_back({lines, 1, 1});
+  Text wide;
+  for (int i = 0; i < 5000; ++i) wide.text += "\xC3\xA9";
+  wide.at = {0, 50};
+  s.texts.push_back({wide, 1, 1});
+  const std::string texts = group(symbol_svg(s, 1, 1), "texts");
+  EXPECT_EQ(occurrences(texts, "<tspan x=\"0\""), 120u);
+  EXPECT_EQ(occurrences(texts, "<tspan text-decoration=\"overline\">a</tspan>"), 119u);
+  EXPECT_NE(texts.find(">\xE2\x80\xA6</tspan></text>"), std::string::npos);  // the lines left out
+  std::string kept;
+  for (int i = 0; i < 200; ++i) kept += "\xC3\xA9";
+  EXPECT_NE(texts.find(">" + kept + "\xE2\x80\xA6</text>"), std::string::npos);
+  EXPECT_LT(texts.size(), 20'000u);
+
+  // Texts within the bounds are drawn whole, and overbars reach across
+  // lines as they did.
+  Symbol small = one_pin(0, 0.508);
+  small.texts.push_back({{"ab\ncd\nef", {{1, 4}, {7, 8}}, {}, Layer::FabTop, {}}, 1, 1});
+  const std::string drawn = group(symbol_svg(small, 1, 1), "texts");
+  for (const char* line : {">a<tspan text-decoration=\"overline\">b</tspan></tspan>",
+                           "><tspan text-decoration=\"overline\">c</tspan>d</tspan>",
+                           ">e<tspan text-decoration=\"overline\">f</tspan></tspan>"})
+    EXPECT_NE(drawn.find(line), std::string::npos) << line << " in " << drawn;
+  EXPECT_EQ(drawn.find("\xE2\x80\xA6"), std::string::npos);
+}
+
+TEST(SymbolPicture, SharedItemsCanBeDrawnInTheFirstViewOnly) {
+  Symbol s;
+  s.source_name = "quad";
+  s.unit_count = 4;
+  s.has_alternate_body_style = true;
+  s.reference.value = "U";
+  for (int unit : {0, 3})
+    for (int style : {0, 2}) {
+      Pin p = pin("u" + std::to_string(unit) + "s" + std::to_string(style), "", {0, 0}, 0);
+      p.unit = unit;
+      p.body_style = style;
+      s.pins.push_back(p);
+    }
+  // Each item once: u0s0 and the fields in A, u0s2 in A alternate, u3s0 in
+  // D, u3s2 in D alternate; B and C hold nothing of their own.
+  const std::vector<SymbolView> views = symbol_views(s, SharedItems::FirstViewOnly);
+  EXPECT_EQ(views, (std::vector<SymbolView>{{1, 1}, {1, 2}, {3, 1}, {3, 2}}));
+  std::map<std::string, int> drawn;
+  for (SymbolView v : views) {
+    const std::string svg = symbol_svg(s, v.unit, v.body_style, SharedItems::FirstViewOnly);
+    for (const char* item : {">u0s0<", ">u0s2<", ">u3s0<", ">u3s2<", ">U?"})
+      drawn[item] += svg.find(item) != std::string::npos;
+    EXPECT_EQ(svg.find("(shared items: first view)") != std::string::npos,
+              !(v == SymbolView{1, 1}));
+  }
+  for (const auto& [item, n] : drawn) EXPECT_EQ(n, 1) << item;
+
+  // What each way draws: in every view the shared items of unit 0 come 4
+  // times per style, the fields 8 times.
+  const DrawingCost cost = symbol_drawing_cost(s);
+  EXPECT_GT(cost.once, 0u);
+  Symbol one_view = s;
+  one_view.unit_count = 1;
+  one_view.has_alternate_body_style = false;
+  EXPECT_EQ(symbol_drawing_cost(one_view).repeated, 0u);
+  EXPECT_GT(cost.repeated, 3 * cost.once);
 }
 
 }  // namespace

@@ -37,6 +37,57 @@ std::string eagle_descriptions_and_gates(int n) {
           gates + "</gates><devices>" + devices + "</devices></deviceset>");
 }
 
+std::string eagle_multiplied_names(int n) {
+  std::string technologies;
+  for (int i = 0; i < n; ++i) technologies += "<technology name=\"" + std::to_string(i) + "?\"/>";
+  return eagle_library(
+      "<package name=\"P\"/>", "<symbol name=\"S\"><pin name=\"P\" x=\"0\" y=\"0\"/></symbol>",
+      "<deviceset name=\"" + std::string(static_cast<std::size_t>(n), '*') +
+          "\"><gates><gate name=\"G\" symbol=\"S\" x=\"0\" y=\"0\"/></gates><devices>"
+          "<device name=\"" + std::string(static_cast<std::size_t>(n), 'D') +
+          "\"><technologies>" + technologies + "</technologies></device></devices></deviceset>");
+}
+
+std::string eagle_attributes_in_letter_case(int n) {
+  const std::string word = "abcdefghijklmnopqrstuvwx";
+  std::string attributes;
+  for (int i = 0; i < n; ++i) {
+    std::string name = word;
+    for (std::size_t bit = 0; bit < word.size(); ++bit)
+      if ((static_cast<unsigned>(i) >> bit) & 1u) name[bit] = static_cast<char>(name[bit] - 'a' + 'A');
+    attributes += "<attribute name=\"" + name + "\" value=\"" + std::to_string(i) + "\"/>";
+  }
+  return eagle_library(
+      "", "<symbol name=\"S\"><pin name=\"P\" x=\"0\" y=\"0\"/></symbol>",
+      "<deviceset name=\"A\"><gates><gate name=\"G\" symbol=\"S\" x=\"0\" y=\"0\"/></gates>"
+      "<devices><device name=\"\"><technologies><technology name=\"\">" +
+          attributes + "</technology></technologies></device></devices></deviceset>");
+}
+
+std::string eagle_overbar_lines(int n) {
+  std::string lines;
+  for (int i = 0; i < n; ++i) lines += i ? "\n!a!" : "!a!";
+  return eagle_library(
+      "", "<symbol name=\"S\"><pin name=\"P\" x=\"0\" y=\"0\"/>"
+          "<text x=\"0\" y=\"0\" size=\"1.778\" layer=\"94\">" + lines + "</text></symbol>",
+      "<deviceset name=\"A\"><gates><gate name=\"G\" symbol=\"S\" x=\"0\" y=\"0\"/></gates>"
+      "<devices><device name=\"\"/></devices></deviceset>");
+}
+
+std::string eagle_shared_field(int n, int gates) {
+  std::string value, gate_list;
+  for (int i = 0; i < n; ++i) value += i ? "&#10;line" : "line";  // a line break
+  for (int g = 0; g < gates; ++g)
+    gate_list += "<gate name=\"G" + std::to_string(g) + "\" symbol=\"S\" x=\"0\" y=\"0\"/>";
+  return eagle_library(
+      "", "<symbol name=\"S\"><pin name=\"P\" x=\"0\" y=\"0\"/>"
+          "<text x=\"0\" y=\"2\" size=\"1.778\" layer=\"95\">&gt;F</text></symbol>",
+      "<deviceset name=\"A\"><gates>" + gate_list +
+          "</gates><devices><device name=\"\"><technologies><technology name=\"\">"
+          "<attribute name=\"F\" value=\"" + value +
+          "\"/></technology></technologies></device></devices></deviceset>");
+}
+
 CfbImage cfb_shared_chains(int n, const std::string& big) {
   std::vector<CfbNode> children{cfb_stream("Big", big)};
   for (int i = 0; i < n; ++i)

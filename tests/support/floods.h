@@ -21,6 +21,23 @@ std::string eagle_cross_references(int n);
 // devices.
 std::string eagle_descriptions_and_gates(int n);
 
+// An EAGLE library whose device set is named n times "*", with one device
+// named n times "D" of n technologies "0?", "1?", ...: EAGLE's name of each
+// part is n * (digits + n) bytes long, its first bytes differing.
+std::string eagle_multiplied_names(int n);
+
+// An EAGLE library of one part whose technology has n attributes named
+// alike but for their letter case ("abc...", "Abc...", "aBc...").
+std::string eagle_attributes_in_letter_case(int n);
+
+// An EAGLE library of one symbol with a text of n lines "!a!" (each an
+// overbar), drawn by one part.
+std::string eagle_overbar_lines(int n);
+
+// An EAGLE library of one part of `gates` units, each showing the
+// attribute F, whose value is n lines.
+std::string eagle_shared_field(int n, int gates);
+
 // A compound file of a stream /Big holding `big`, then storages /P0 ...
 // /P<n-1>, each with empty Data and More streams. In every even storage the
 // Data stream claims /Big's whole chain; every odd storage points at P0's

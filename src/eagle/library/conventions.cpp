@@ -1,6 +1,8 @@
 #include "eagle/library/conventions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "pinmorph/numbers.h"
 #include "pinmorph/text.h"
@@ -284,14 +286,107 @@ std::string plain_text(std::string_view description) {
   return tidy_lines(flat);
 }
 
-std::string part_name(std::string_view deviceset, std::string_view device,
-                      std::string_view technology) {
-  std::string name(deviceset);
-  name = name.find('*') != std::string::npos ? pinmorph::replace_all(name, "*", technology)
-                                             : name + std::string(technology);
-  name = name.find('?') != std::string::npos ? pinmorph::replace_all(name, "?", device)
-                                             : name + std::string(device);
-  return name;
+namespace {
+
+std::size_t saturating_add(std::size_t a, std::size_t b) {
+  return a > SIZE_MAX - b ? SIZE_MAX : a + b;
+}
+
+std::size_t saturating_mul(std::size_t a, std::size_t b) {
+  return b != 0 && a > SIZE_MAX / b ? SIZE_MAX : a * b;
+}
+
+// Appends as much of `piece` as fits below `limit` bytes.
+void append_within(std::string& out, std::string_view piece, std::size_t limit) {
+  if (out.size() < limit) out.append(piece.substr(0, limit - out.size()));
+}
+
+// The longest start of `text` of at most `limit` bytes that ends on a
+// character boundary.
+std::string_view cut_at_character(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+// How much of the technology and of the device a cut name ends with.
+constexpr std::size_t kShownInTail = 48;
+
+std::string without(std::string_view text, std::string_view dropped) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (dropped.find(c) == std::string_view::npos) out += c;
+  return out;
+}
+
+}  // namespace
+
+PartNames::PartNames(std::string_view deviceset)
+    : deviceset_(deviceset),
+      stars_(static_cast<std::size_t>(std::count(deviceset.begin(), deviceset.end(), '*'))),
+      marks_(static_cast<std::size_t>(std::count(deviceset.begin(), deviceset.end(), '?'))) {}
+
+const std::string& PartNames::pattern(bool drop_stars, bool drop_marks) {
+  std::optional<std::string>& cached = patterns_[(drop_stars ? 1 : 0) + (drop_marks ? 2 : 0)];
+  if (!cached) {
+    std::string dropped;
+    if (drop_stars) dropped += '*';
+    if (drop_marks) dropped += '?';
+    cached = dropped.empty() ? deviceset_ : without(deviceset_, dropped);
+  }
+  return *cached;
+}
+
+PartName PartNames::name(std::string_view device, std::string_view technology,
+                         std::size_t limit) {
+  // The length first, from the counts alone.
+  const auto tech_marks =
+      static_cast<std::size_t>(std::count(technology.begin(), technology.end(), '?'));
+  const std::size_t middle =
+      stars_ > 0 ? saturating_add(deviceset_.size() - stars_, saturating_mul(stars_, technology.size()))
+                 : saturating_add(deviceset_.size(), technology.size());
+  const std::size_t marks = saturating_add(marks_, saturating_mul(std::max<std::size_t>(stars_, 1), tech_marks));
+  PartName out;
+  out.full_size = marks > 0 ? saturating_add(middle - std::min(middle, marks), saturating_mul(marks, device.size()))
+                            : saturating_add(middle, device.size());
+
+  // Then the name, up to `limit` bytes and the character that crosses
+  // it. A "*" or "?" whose replacement is empty is dropped from the pattern
+  // beforehand, so that every step adds to the name and the walk ends
+  // after `limit` steps at most.
+  const std::size_t made = limit + 4;
+  std::string technology_shown;
+  for (std::size_t i = 0; i < technology.size() && technology_shown.size() < made; ++i) {
+    if (technology[i] == '?')
+      append_within(technology_shown, device, made);
+    else
+      technology_shown += technology[i];
+  }
+  std::string& name = out.text;
+  const std::string& walked = pattern(technology_shown.empty(), device.empty());
+  for (std::size_t i = 0; i < walked.size() && name.size() < made; ++i) {
+    if (walked[i] == '*')
+      append_within(name, technology_shown, made);
+    else if (walked[i] == '?')
+      append_within(name, device, made);
+    else
+      name += walked[i];
+  }
+  if (stars_ == 0) append_within(name, technology_shown, made);
+  if (marks == 0) append_within(name, device, made);
+  if (name.size() <= limit) return out;
+  // Cut, the name ends in "..." and the technology and device, so that
+  // the parts of a device set stay apart when their names' beginnings are
+  // alike.
+  std::string tail = "...";
+  tail += cut_at_character(technology, kShownInTail);
+  tail += cut_at_character(device, kShownInTail);
+  if (tail.size() * 2 > limit) tail.clear();
+  name.resize(cut_at_character(name, limit - tail.size()).size());
+  name += tail;
+  return out;
 }
 
 }  // namespace eagle::library

@@ -2,6 +2,8 @@
 // into the model's terms.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,10 +68,42 @@ std::string_view shown_pin_name(std::string_view name);
 // two blank lines in a row.
 std::string plain_text(std::string_view description);
 
-// The name EAGLE gives a part of a device set: "*" in the device set name
-// replaced by the technology (else the technology appended), then "?"
-// replaced by the device (package variant) name (else that appended).
-std::string part_name(std::string_view deviceset, std::string_view device,
-                      std::string_view technology);
+// A part's name, and the length EAGLE's full name would have: more than
+// the text's size when it was shortened.
+struct PartName {
+  std::string text;
+  std::size_t full_size = 0;
+  bool shortened() const { return full_size > text.size(); }
+};
+
+// The longest part name kept: longer ones are cut to this many bytes, the
+// most an output name holds. Real names are a few dozen bytes; several "*"
+// and "?" in a device set's and a technology's names multiply each other,
+// so a name of a few kilobytes of source could otherwise be gigabytes long.
+inline constexpr std::size_t kLongestPartName = 200;
+
+// The names EAGLE gives the parts of one device set: "*" in the device
+// set's name replaced by the technology (else the technology appended),
+// then "?" replaced by the device (package variant) name (else that
+// appended). A name is measured before it is made, and made only up to
+// `limit` bytes, so each costs the size of the technology plus `limit`,
+// whatever the names multiply to. A longer name is cut on a character
+// boundary and ends in "..." and the technology and device (each cut to
+// 48 bytes), unless those would take more than half the limit.
+class PartNames {
+ public:
+  explicit PartNames(std::string_view deviceset);
+  PartName name(std::string_view device, std::string_view technology,
+                std::size_t limit = kLongestPartName);
+
+ private:
+  const std::string& pattern(bool drop_stars, bool drop_marks);
+
+  std::string deviceset_;
+  std::size_t stars_ = 0;  // "*" in the device set's name
+  std::size_t marks_ = 0;  // "?" in it
+  // The device set's name without "*", "?" or both, made when first needed.
+  std::array<std::optional<std::string>, 4> patterns_;
+};
 
 }  // namespace eagle::library

@@ -123,7 +123,7 @@ void read_placements(const Document& doc, bool board, DesignRead& d) {
       const std::string deviceset = attr_utf8(node, "deviceset"),
                         device = attr_utf8(node, "device"),
                         technology = attr_utf8(node, "technology");
-      placed.symbol = part_name(deviceset, device, technology);
+      placed.symbol = PartNames(deviceset).name(device, technology).text;
       p.source = {{"deviceset", deviceset}, {"device", device}, {"technology", technology}};
     }
     ++d.shell.source_items[board ? "element" : "part"];

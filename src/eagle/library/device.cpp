@@ -120,6 +120,7 @@ struct DeviceReader {
   const LibraryIndex& index;
   ExpansionBudget& budget;
   parts::Library& lib;
+  PartNames& names;
 
   void fail(const std::string& name, std::string reason) {
     lib.failures.push_back({.kind = "symbol", .source_name = name, .reason = std::move(reason)});
@@ -186,7 +187,7 @@ struct DeviceReader {
       techs.push_back(attr_utf8(t, "name"));
     if (techs.empty()) techs.emplace_back();
     if (set.weight <= budget.left / techs.size()) return false;
-    for (const std::string& tech : techs) fail(part_name(set.name, name, tech), budget_reason());
+    for (const std::string& tech : techs) fail(names.name(name, tech).text, budget_reason());
     budget.left = 0;
     return true;
   }
@@ -252,7 +253,8 @@ struct DeviceReader {
 
     for (Technology& tech : techs) {
       PartPlan plan;
-      plan.name = part_name(set.name, name, tech.name);
+      const PartName part = names.name(name, tech.name);
+      plan.name = part.text;
       plan.description = set.description;
       plan.prefix = set.prefix;
       plan.gates = &set.gates;
@@ -268,6 +270,8 @@ struct DeviceReader {
           for (const auto& [kind, n] : gate.draft->source_items) plan.source_items[kind] += n;
       plan.notes = device_notes;
       plan.notes.insert(plan.notes.end(), tech.notes.begin(), tech.notes.end());
+      if (part.shortened())
+        plan.notes.push_back(shortened_name_note(part));
       const std::size_t weight = plan_weight(plan);
       if (weight > budget.left) {
         fail(plan.name, budget_reason());
@@ -277,6 +281,16 @@ struct DeviceReader {
       budget.left -= weight;
       lib.symbols.push_back(assemble_symbol(std::move(plan)));
     }
+  }
+
+  static parts::Note shortened_name_note(const PartName& part) {
+    return {.item = "the part's name",
+            .reason = "EAGLE's name for it (the device set's name with the technology and "
+                      "device put in) is " +
+                      std::to_string(part.full_size) +
+                      " bytes long; it is cut to " + std::to_string(part.text.size()) +
+                      ", ending in \"...\" and the technology and device",
+            .approximated = true};
   }
 
   static std::string budget_reason() {
@@ -330,14 +344,15 @@ void convert_deviceset(pugi::xml_node deviceset, const LibraryIndex& index, Expa
     library_notes.left_out(item, "it has no device (package variant): there is no part to place");
     return;
   }
-  DeviceReader reader{set, index, budget, lib};
+  PartNames names(set.name);
+  DeviceReader reader{set, index, budget, lib, names};
   bool any_symbol = false;
   for (const Gate& gate : set.gates) any_symbol = any_symbol || gate.draft;
   for (pugi::xml_node device : devices.children("device")) {
     if (any_symbol)
       reader.device(device);
     else
-      reader.fail(part_name(set.name, attr_utf8(device, "name"), ""),
+      reader.fail(names.name(attr_utf8(device, "name"), "").text,
                   "no gate of the device set has a symbol in the library");
   }
 }
