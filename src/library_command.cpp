@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cli.h"
+#include "lib_tables.h"
 #include "library_formats.h"
 #include "pinmorph/bytes.h"
 #include "pinmorph/error.h"
@@ -28,11 +29,12 @@ namespace {
 
 constexpr std::string_view kArrow = "\xE2\x86\x92";
 
-constexpr std::string_view kUsageText =
+constexpr std::string_view kSynopsis =
     "USAGE:\n"
     "  tarnel-pinmorph convert-library <library-file>... [--out-dir <dir>] [--name <name>]\n"
-    "                                  [--previews]\n"
-    "\n"
+    "                                  [--previews]\n";
+
+constexpr std::string_view kDetails =
     "Converts every part of EAGLE .lbr and Altium .SchLib, .PcbLib and .IntLib\n"
     "libraries into <name>.kicad_sym, <name>.pretty/ and <name>.report.json.\n"
     "<dir> defaults to each input's directory, <name> to its file name without\n"
@@ -46,6 +48,7 @@ struct Options {
   std::vector<std::string> inputs;
   std::optional<std::string> out_dir, name;
   bool previews = false;
+  bool help = false;
 };
 
 Result<Options> scan(const std::vector<std::string>& args) {
@@ -57,6 +60,9 @@ Result<Options> scan(const std::vector<std::string>& args) {
       (arg == "--out-dir" ? opts.out_dir : opts.name) = args[++i];
     } else if (arg == "--previews") {
       opts.previews = true;
+    } else if (arg == "--help" || arg == "-h") {
+      opts.help = true;
+      return opts;
     } else if (arg.size() > 2 && arg.starts_with("--")) {
       return Error("unknown option " + pinmorph::display_path(arg));
     } else {
@@ -81,6 +87,7 @@ struct Outcome {
   int status = kConverted;
   std::string out;  // the result line
   std::string err;  // error lines
+  std::vector<lib_tables::Library> libraries;  // the KiCad libraries written
 };
 
 std::string count_of(std::size_t n, std::string_view what) {
@@ -101,7 +108,9 @@ std::optional<Error> write_output(const std::string& path, std::string_view text
 Result<std::string> write_previews(const Job& job, const pinmorph::parts::Library& lib,
                                    const pinmorph::FileId& input) {
   const std::string folder = job.name + ".previews";
-  const pinmorph::parts::Gallery gallery = pinmorph::parts::make_gallery(lib, job.name, folder);
+  const std::string report = job.name + ".report.json";
+  const pinmorph::parts::Gallery gallery =
+      pinmorph::parts::make_gallery(lib, {job.name, folder, report});
   const std::string dir = pinmorph::join_path(job.out_dir, folder);
   pinmorph::create_directories(dir);
   for (const pinmorph::parts::PreviewFile& f : gallery.previews)
@@ -112,7 +121,8 @@ Result<std::string> write_previews(const Job& job, const pinmorph::parts::Librar
   return page;
 }
 
-Result<std::string> convert(const Job& job, bool& partial) {
+Result<std::string> convert(const Job& job, bool& partial,
+                            std::vector<lib_tables::Library>& libraries) {
   auto input = pinmorph::read_input(job.input);
   if (!input) return std::move(input).error().context("reading");
   const auto bytes = pinmorph::byte_span(input->bytes);
@@ -129,14 +139,18 @@ Result<std::string> convert(const Job& job, bool& partial) {
                                      .symbol_library = "",
                                      .footprint_library = ""};
   std::string line;
-  if (library_formats::has_symbols(*kind)) {
+  // A library file is written only when it would hold something: no empty
+  // symbol library for a library of footprints, no empty .pretty folder
+  // for one of symbols.
+  if (library_formats::has_symbols(*kind) && !lib->symbols.empty()) {
     std::string path = pinmorph::join_path(job.out_dir, job.name + ".kicad_sym");
     if (auto err = write_output(path, pinmorph::parts::kicad_symbol_library(*lib), input->id))
       return std::move(*err);
     shown.symbol_library = pinmorph::display_path(path);
+    libraries.push_back({lib_tables::Kind::Symbols, job.name, job.name + ".kicad_sym"});
     line += shown.symbol_library + " (" + count_of(lib->symbols.size(), "symbol") + ")";
   }
-  if (library_formats::has_footprints(*kind)) {
+  if (library_formats::has_footprints(*kind) && !lib->footprints.empty()) {
     std::string dir = pinmorph::join_path(job.out_dir, job.name + ".pretty");
     pinmorph::create_directories(dir);
     for (const pinmorph::parts::Footprint& fp : lib->footprints) {
@@ -145,6 +159,7 @@ Result<std::string> convert(const Job& job, bool& partial) {
         return std::move(*err);
     }
     shown.footprint_library = pinmorph::display_path(dir);
+    libraries.push_back({lib_tables::Kind::Footprints, job.name, job.name + ".pretty"});
     line += (line.empty() ? "" : " + ") + shown.footprint_library + " (" +
             count_of(lib->footprints.size(), "footprint") + ")";
   }
@@ -152,7 +167,7 @@ Result<std::string> convert(const Job& job, bool& partial) {
   std::string report_path = pinmorph::join_path(job.out_dir, job.name + ".report.json");
   if (auto err = write_output(report_path, pinmorph::parts::report_text(report), input->id))
     return std::move(*err);
-  line += " + " + pinmorph::display_path(report_path);
+  line += (line.empty() ? "" : " + ") + pinmorph::display_path(report_path);
   if (job.previews) {
     Result<std::string> page = write_previews(job, *lib, input->id);
     if (!page) return std::move(page).error();
@@ -178,12 +193,13 @@ Outcome run_job(const Job& job) {
   bool partial = false;
   Result<std::string> line = Error("out of memory");
   try {
-    line = convert(job, partial);
+    line = convert(job, partial, o.libraries);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
   if (!line) {
     o.status = kFailed;
+    o.libraries.clear();
     o.err = "ERROR: " + shown + ": " + line.error().alternate() + "\n";
     return o;
   }
@@ -211,12 +227,36 @@ std::vector<Outcome> run_all(const std::vector<Job>& jobs) {
   return outcomes;
 }
 
+// The libraries written, in KiCad's library tables of their output folders
+// (see lib_tables.h); a problem with a table does not change the status.
+std::string register_in_kicad(const std::vector<Job>& jobs, const std::vector<Outcome>& outcomes,
+                              std::string& err) {
+  std::vector<std::pair<std::string, std::vector<lib_tables::Library>>> folders;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (outcomes[i].libraries.empty()) continue;
+    std::string dir = std::filesystem::path(jobs[i].out_dir).lexically_normal();
+    auto it = std::find_if(folders.begin(), folders.end(),
+                           [&](const auto& f) { return f.first == dir; });
+    if (it == folders.end()) it = folders.insert(folders.end(), {dir, {}});
+    it->second.insert(it->second.end(), outcomes[i].libraries.begin(),
+                      outcomes[i].libraries.end());
+  }
+  std::string out;
+  for (const auto& [dir, libs] : folders) out += lib_tables::register_libraries(dir, libs, err);
+  return out;
+}
+
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::string& out, std::string& err) {
   Result<Options> opts = scan(args);
   if (!opts) {
-    err += "ERROR: " + opts.error().message() + "\n\n" + std::string(kUsageText);
+    err += "ERROR: " + opts.error().message() + "\n\n" + std::string(kSynopsis) + "\n" +
+           std::string(kDetails);
+    return kUsage;
+  }
+  if (opts->help) {
+    err += std::string(cli::usage()) + "\n" + std::string(kDetails);
     return kUsage;
   }
 
@@ -253,6 +293,7 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
     err += o.err;
     if (o.status == kFailed || (o.status == kPartial && status == kConverted)) status = o.status;
   }
+  out += register_in_kicad(jobs, outcomes, err);
   return status;
 }
 
