@@ -41,6 +41,8 @@ constexpr std::string_view kDetails =
     "extension (--name only with one input). Inputs are never modified.\n"
     "--previews also writes <name>.previews/, a picture of every footprint and\n"
     "symbol, and <name>.html, a page showing them all.\n"
+    "In a KiCad project folder (one holding a .kicad_pro) the libraries are added\n"
+    "to its sym-lib-table and fp-lib-table; elsewhere the lines to add are shown.\n"
     "Exit status: 0 every part converted, 1 a library could not be read or\n"
     "written, 3 some parts could not be converted (the report says which).\n";
 

@@ -7,9 +7,12 @@
 // For each input it writes <name>.kicad_sym (libraries with symbols),
 // <name>.pretty/<footprint>.kicad_mod (libraries with footprints) and
 // <name>.report.json; with --previews also <name>.previews/ (a picture of
-// every footprint and symbol view) and <name>.html (the page of them all). Inputs are converted in parallel, each independent of
-// the others; one result line per library goes to standard output, in the
-// order given, and errors to standard error, naming the input.
+// every footprint and symbol view) and <name>.html (the page of them all).
+// Inputs are converted in parallel, each independent of the others; one
+// result line per library goes to standard output, in the order given, and
+// errors to standard error, naming the input. Then the libraries written
+// are made known to KiCad (lib_tables.h): added to the library tables of an
+// output folder that is a KiCad project, or shown as lines to paste.
 #pragma once
 
 #include <string>
