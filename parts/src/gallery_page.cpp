@@ -78,7 +78,8 @@ constexpr std::string_view kScript = R"js(//<![CDATA[
     var count = 0;
     tiles.forEach(function (tile, i) {
       var hit = query === '' || keys[i].indexOf(query) !== -1;
-      tile.hidden = !hit;
+      // Only tiles that change are touched: each change costs a restyle.
+      if (tile.hidden === hit) tile.hidden = !hit;
       if (hit) count += 1;
     });
     sections.forEach(function (section) {

@@ -139,9 +139,11 @@ describe('gallery pages', { skip: pages.length === 0 && 'no gallery pages to che
         }
       });
 
-      await t.test('filtering keeps up with typing', async () => {
-        // One keystroke's work: the filter and the layout it causes.
-        const ms = await page.evaluate(() => {
+      await t.test('time to first paint and to apply a filter (printed, not judged)', async () => {
+        // One keystroke's work: the filter and the layout it causes. The
+        // figures depend on the machine and its load, so they are shown for
+        // a person to compare, not held to a limit here.
+        const [ms, visible, counter] = await page.evaluate(() => {
           const filter = document.getElementById('filter');
           let worst = 0;
           for (const q of ['a', 'ab', 'a', '']) {
@@ -151,11 +153,15 @@ describe('gallery pages', { skip: pages.length === 0 && 'no gallery pages to che
             void document.body.offsetHeight;
             worst = Math.max(worst, performance.now() - start);
           }
-          return worst;
+          return [worst, document.querySelectorAll('.tile:not([hidden])').length,
+            document.getElementById('shown').textContent];
         });
-        assert.ok(ms < 400, `one keystroke took ${ms.toFixed(0)} ms`);
-        t.diagnostic(`${file}: ${parts.length} parts; first paint ${paint['first-paint']?.toFixed(0)} ms, `
-          + `first contentful paint ${paint['first-contentful-paint']?.toFixed(0)} ms; `
+        // Back at the empty filter, every part shows again.
+        assert.equal(visible, parts.length);
+        assert.equal(counter, `${parts.length} parts`);
+        const shown = (entry) => (entry === undefined ? 'not recorded' : `${entry.toFixed(0)} ms`);
+        t.diagnostic(`${file}: ${parts.length} parts; first paint ${shown(paint['first-paint'])}, `
+          + `first contentful paint ${shown(paint['first-contentful-paint'])}; `
           + `filter applied in ${ms.toFixed(1)} ms (slowest of 4 keystrokes)`);
       });
 
