@@ -89,8 +89,16 @@ describe('gallery pages', { skip: pages.length === 0 && 'no gallery pages to che
       });
       const url = pathToFileURL(resolve(galleryDir, file)).href;
       await page.goto(url, { waitUntil: 'load' });
-      const paint = await page.evaluate(() => Object.fromEntries(
-        performance.getEntriesByType('paint').map((e) => [e.name, e.startTime])));
+      // The paint times, once the first contentful paint happened: the load
+      // event of a large page can come before it.
+      const paint = await page.evaluate(() => new Promise((done) => {
+        const times = {};
+        new PerformanceObserver((list) => {
+          for (const e of list.getEntries()) times[e.name] = e.startTime;
+          if ('first-contentful-paint' in times) done(times);
+        }).observe({ type: 'paint', buffered: true });
+        setTimeout(() => done(times), 10000);
+      }));
       // A report's parts carry no description: the page's own text stands in.
       if (!existsSync(join(galleryDir, `${stem}.parts.json`))) {
         const texts = await page.$$eval('.tile', (els) => els.map((e) => e.getAttribute('data-text') ?? ''));
