@@ -91,12 +91,10 @@ std::size_t symbols_and_report(pinmorph::parts::Library& lib) {
 std::size_t previews(pinmorph::parts::Library& lib) {
   pinmorph::parts::assign_names(lib, "lib");
   std::size_t bytes = 0;
-  bytes += pinmorph::parts::gallery_page(lib, "lib", "lib.previews",
-                                         [&](const pinmorph::parts::PreviewFile& f) {
-                                           bytes += f.svg.size();
-                                           return true;
-                                         })
-               .size();
+  const pinmorph::parts::GalleryPage page = pinmorph::parts::gallery_page(lib, {"lib", "lib.previews", ""});
+  bytes += page.html.size();
+  for (const pinmorph::parts::PictureSpec& spec : page.pictures)
+    bytes += pinmorph::parts::picture_svg(lib, spec).size();
   return bytes;
 }
 

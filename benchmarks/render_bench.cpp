@@ -101,7 +101,7 @@ Library synthetic() {
 void draw(benchmark::State& state, const Library& lib) {
   std::size_t files = 0, bytes = 0;
   for (auto _ : state) {
-    Gallery g = make_gallery(lib, "lib", "lib.previews");
+    Gallery g = make_gallery(lib, {"lib", "lib.previews", "lib.report.json"});
     files = g.previews.size();
     bytes = g.html.size();
     for (const PreviewFile& f : g.previews) bytes += f.svg.size();
@@ -129,7 +129,7 @@ void draw_and_write(benchmark::State& state, const Library& lib) {
   if (!temp.ok) return state.SkipWithError("no temporary folder");
   for (auto _ : state) {
     const std::string dir = fresh_folder(state, temp);
-    Gallery g = make_gallery(lib, "lib", "lib.previews");
+    Gallery g = make_gallery(lib, {"lib", "lib.previews", "lib.report.json"});
     const std::string previews = pinmorph::join_path(dir, "lib.previews");
     pinmorph::create_directories(previews);
     for (const PreviewFile& f : g.previews)

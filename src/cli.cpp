@@ -25,11 +25,16 @@ constexpr std::string_view kUsage =
     "\n"
     "USAGE:\n"
     "  tarnel-pinmorph convert <library-file> [--out-dir <dir>] [--name <name>]\n"
+    "  tarnel-pinmorph convert-library <library-file>... [--out-dir <dir>]\n"
+    "                                  [--name <name>] [--previews]\n"
     "  tarnel-pinmorph version\n"
     "\n"
-    "Converts EAGLE/Fusion 360 .lbr (and, soon, Altium .SchLib/.PcbLib) into\n"
+    "Converts EAGLE/Fusion 360 .lbr and Altium .SchLib, .PcbLib and .IntLib into\n"
     "  <name>.kicad_sym + <name>.kicad_mod \xE2\x80\x94 the standard format every Tarnel EDA\n"
-    "  app renders. Original files are never modified.\n";
+    "  app renders; convert takes one part of the library. convert-library takes\n"
+    "  every part, into <name>.kicad_sym + <name>.pretty/ + <name>.report.json, and\n"
+    "  with --previews a picture of each and a page of them all, <name>.html.\n"
+    "  Original files are never modified.\n";
 
 constexpr std::string_view kArrow = "\xE2\x86\x92";
 
@@ -214,6 +219,8 @@ Result<std::string> convert(const Settings& s) {
 }
 
 }  // namespace
+
+std::string_view usage() { return kUsage; }
 
 std::string default_out_dir(std::string_view path) {
   auto comps = components(path);

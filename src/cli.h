@@ -14,6 +14,9 @@ namespace cli {
 // `err`. Returns the exit status.
 int run(const std::vector<std::string>& args, std::string& out, std::string& err);
 
+// The program's usage text, shown for "--help" and unknown commands.
+std::string_view usage();
+
 // The input path's last component removed; "." when there is none.
 std::string default_out_dir(std::string_view path);
 // The stem of the last component, or "part" when there is no file name.

@@ -14,6 +14,7 @@
 
 #include "cli.h"
 #include "input_walk.h"
+#include "lib_tables.h"
 #include "library_formats.h"
 #include "output_set.h"
 #include "pinmorph/bytes.h"
@@ -33,11 +34,12 @@ namespace {
 
 constexpr std::string_view kArrow = "\xE2\x86\x92";
 
-constexpr std::string_view kUsageText =
+constexpr std::string_view kSynopsis =
     "USAGE:\n"
     "  tarnel-pinmorph convert-library <library-file>... [--out-dir <dir>] [--name <name>]\n"
-    "                                  [--previews]\n"
-    "\n"
+    "                                  [--previews]\n";
+
+constexpr std::string_view kDetails =
     "Converts every part of EAGLE .lbr and Altium .SchLib, .PcbLib and .IntLib\n"
     "libraries into <name>.kicad_sym, <name>.pretty/ and <name>.report.json.\n"
     "EAGLE schematics (.sch) and boards (.brd) give the libraries they embed;\n"
@@ -47,6 +49,8 @@ constexpr std::string_view kUsageText =
     "extension (--name only with one input). Inputs are never modified.\n"
     "--previews also writes <name>.previews/, a picture of every footprint and\n"
     "symbol, and <name>.html, a page showing them all.\n"
+    "In a KiCad project folder (one holding a .kicad_pro) the libraries are added\n"
+    "to its sym-lib-table and fp-lib-table; elsewhere the lines to add are shown.\n"
     "Exit status: 0 every part converted, 1 a library could not be read or\n"
     "written, 3 some parts could not be converted (the report says which).\n";
 
@@ -54,6 +58,7 @@ struct Options {
   std::vector<std::string> inputs;
   std::optional<std::string> out_dir, name;
   bool previews = false;
+  bool help = false;
 };
 
 Result<Options> scan(const std::vector<std::string>& args) {
@@ -65,6 +70,9 @@ Result<Options> scan(const std::vector<std::string>& args) {
       (arg == "--out-dir" ? opts.out_dir : opts.name) = args[++i];
     } else if (arg == "--previews") {
       opts.previews = true;
+    } else if (arg == "--help" || arg == "-h") {
+      opts.help = true;
+      return opts;
     } else if (arg.size() > 2 && arg.starts_with("--")) {
       return Error("unknown option " + pinmorph::display_path(arg));
     } else {
@@ -89,6 +97,7 @@ struct Outcome {
   int status = kConverted;
   std::string out;  // the result line
   std::string err;  // error lines
+  std::vector<lib_tables::Library> libraries;  // the KiCad libraries written
 };
 
 std::string count_of(std::size_t n, std::string_view what) {
@@ -117,7 +126,8 @@ Result<pinmorph::parts::Library> read_with_board(library_formats::Kind kind,
   return library_formats::read_design_pair(schematic, pinmorph::byte_span(board->bytes));
 }
 
-Result<std::string> convert(const Job& job, bool& partial) {
+Result<std::string> convert(const Job& job, bool& partial,
+                            std::vector<lib_tables::Library>& libraries) {
   auto input = pinmorph::read_input(job.input);
   if (!input) return std::move(input).error().context("reading");
   const auto bytes = pinmorph::byte_span(input->bytes);
@@ -130,8 +140,11 @@ Result<std::string> convert(const Job& job, bool& partial) {
 
   const std::vector<pinmorph::parts::NameMapping> names =
       pinmorph::parts::assign_names(*lib, job.name);
-  const bool symbols = library_formats::has_symbols(*kind),
-             footprints = library_formats::has_footprints(*kind);
+  // A library file is written only when it would hold something: no empty
+  // symbol library for a library of footprints, no empty .pretty folder
+  // for one of symbols.
+  const bool symbols = library_formats::has_symbols(*kind) && !lib->symbols.empty(),
+             footprints = library_formats::has_footprints(*kind) && !lib->footprints.empty();
   const std::string sym_file = job.name + ".kicad_sym", fp_folder = job.name + ".pretty",
                     report_file = job.name + ".report.json",
                     previews_folder = job.name + ".previews", page_file = job.name + ".html";
@@ -157,6 +170,7 @@ Result<std::string> convert(const Job& job, bool& partial) {
     if (auto err = set->write("", sym_file, pinmorph::parts::kicad_symbol_library(*lib)))
       return std::move(*err);
     shown.symbol_library = shown_path(sym_file);
+    libraries.push_back({lib_tables::Kind::Symbols, job.name, sym_file});
     line += shown.symbol_library + " (" + count_of(lib->symbols.size(), "symbol") + ")";
   }
   if (footprints) {
@@ -164,6 +178,7 @@ Result<std::string> convert(const Job& job, bool& partial) {
       if (auto err = set->write(fp_folder, fp.name + ".kicad_mod", pinmorph::parts::kicad_footprint(fp)))
         return std::move(*err);
     shown.footprint_library = shown_path(fp_folder);
+    libraries.push_back({lib_tables::Kind::Footprints, job.name, fp_folder});
     line += (line.empty() ? "" : " + ") + shown.footprint_library + " (" +
             count_of(lib->footprints.size(), "footprint") + ")";
   }
@@ -171,14 +186,12 @@ Result<std::string> convert(const Job& job, bool& partial) {
   // shows them, <name>.html.
   if (job.previews) {
     // Each picture is written as it is drawn; only the page is held.
-    std::optional<Error> failed;
-    const std::string html = pinmorph::parts::gallery_page(
-        *lib, job.name, previews_folder, [&](const pinmorph::parts::PreviewFile& f) {
-          failed = set->write(previews_folder, f.name, f.svg);
-          return !failed;
-        });
-    if (failed) return std::move(*failed);
-    if (auto err = set->write("", page_file, html)) return std::move(*err);
+    const pinmorph::parts::GalleryPage page =
+        pinmorph::parts::gallery_page(*lib, {job.name, previews_folder, report_file});
+    for (const pinmorph::parts::PictureSpec& p : page.pictures)
+      if (auto err = set->write(previews_folder, p.name, pinmorph::parts::picture_svg(*lib, p)))
+        return std::move(*err);
+    if (auto err = set->write("", page_file, page.html)) return std::move(*err);
   }
   nlohmann::ordered_json report = pinmorph::parts::library_report(*lib, names, shown);
   const std::vector<std::string> kept = set->kept();
@@ -189,7 +202,7 @@ Result<std::string> convert(const Job& job, bool& partial) {
   if (auto err = set->write("", report_file, pinmorph::parts::report_text(report)))
     return std::move(*err);
   if (auto err = set->commit()) return std::move(*err);
-  line += " + " + shown_path(report_file);
+  line += (line.empty() ? "" : " + ") + shown_path(report_file);
   if (job.previews) line += " + " + shown_path(page_file);
 
   const auto& totals = report["totals"];
@@ -211,12 +224,13 @@ Outcome run_job(const Job& job) {
   bool partial = false;
   Result<std::string> line = Error("out of memory");
   try {
-    line = convert(job, partial);
+    line = convert(job, partial, o.libraries);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
   if (!line) {
     o.status = kFailed;
+    o.libraries.clear();
     o.err = "ERROR: " + shown + ": " + line.error().alternate() + "\n";
     return o;
   }
@@ -244,12 +258,36 @@ std::vector<Outcome> run_all(const std::vector<Job>& jobs) {
   return outcomes;
 }
 
+// The libraries written, in KiCad's library tables of their output folders
+// (see lib_tables.h); a problem with a table does not change the status.
+std::string register_in_kicad(const std::vector<Job>& jobs, const std::vector<Outcome>& outcomes,
+                              std::string& err) {
+  std::vector<std::pair<std::string, std::vector<lib_tables::Library>>> folders;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (outcomes[i].libraries.empty()) continue;
+    std::string dir = std::filesystem::path(jobs[i].out_dir).lexically_normal();
+    auto it = std::find_if(folders.begin(), folders.end(),
+                           [&](const auto& f) { return f.first == dir; });
+    if (it == folders.end()) it = folders.insert(folders.end(), {dir, {}});
+    it->second.insert(it->second.end(), outcomes[i].libraries.begin(),
+                      outcomes[i].libraries.end());
+  }
+  std::string out;
+  for (const auto& [dir, libs] : folders) out += lib_tables::register_libraries(dir, libs, err);
+  return out;
+}
+
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::string& out, std::string& err) {
   Result<Options> opts = scan(args);
   if (!opts) {
-    err += "ERROR: " + opts.error().message() + "\n\n" + std::string(kUsageText);
+    err += "ERROR: " + opts.error().message() + "\n\n" + std::string(kSynopsis) + "\n" +
+           std::string(kDetails);
+    return kUsage;
+  }
+  if (opts->help) {
+    err += std::string(cli::usage()) + "\n" + std::string(kDetails);
     return kUsage;
   }
 
@@ -266,7 +304,8 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
   }
   const std::vector<input_walk::Input>& inputs = collected->inputs;
   if (opts->name && inputs.size() != 1) {
-    err += "ERROR: --name is allowed with one input only\n\n" + std::string(kUsageText);
+    err += "ERROR: --name is allowed with one input only\n\n" + std::string(kSynopsis) + "\n" +
+           std::string(kDetails);
     return kUsage;
   }
 
@@ -329,6 +368,7 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
     out += "FOLDER: " + pinmorph::display_path(f.path) + " " + std::string(kArrow) + " " +
            count_of(f.inputs, "library or design", "libraries and designs") + ", " +
            count_of(f.skipped, "other file") + " skipped\n";
+  out += register_in_kicad(jobs, outcomes, err);
   return status;
 }
 

@@ -13,6 +13,9 @@
 // under it (input_walk.h). Inputs are converted in parallel, each independent of
 // the others; one result line per library goes to standard output, in the
 // order given, and errors to standard error, naming the input.
+// Then the libraries written are made known to KiCad (lib_tables.h): added
+// to the library tables of an output folder that is a KiCad project, or
+// shown as lines to paste.
 #pragma once
 
 #include <string>

@@ -40,6 +40,8 @@ h2 { font-size: 1rem; margin: 16px 0 8px; }
 .name { font-weight: 600; overflow-wrap: anywhere; }
 .source, .count { color: #5a6678; overflow-wrap: anywhere; }
 .left-out { color: #a4400c; }
+.jumps { color: #5a6678; overflow-wrap: anywhere; }
+a.jump, a.report { color: #2353a8; }
 [hidden] { display: none !important; }
 dialog { width: min(1100px, 94vw); max-height: 92vh; border: none; border-radius: 8px; padding: 0; }
 dialog::backdrop { background: rgba(10, 16, 24, 0.65); }
@@ -63,7 +65,10 @@ constexpr std::string_view kScript = R"js(//<![CDATA[
 (function () {
   'use strict';
   var tiles = Array.prototype.slice.call(document.querySelectorAll('.tile'));
-  var keys = tiles.map(function (t) { return (t.getAttribute('data-name') || '').toLowerCase(); });
+  var keys = tiles.map(function (t) {
+    return ((t.getAttribute('data-name') || '') + '\n' + (t.getAttribute('data-text') || ''))
+        .toLowerCase();
+  });
   var sections = Array.prototype.slice.call(document.querySelectorAll('section.parts'));
   var filter = document.getElementById('filter');
   var shown = document.getElementById('shown');
@@ -73,7 +78,8 @@ constexpr std::string_view kScript = R"js(//<![CDATA[
     var count = 0;
     tiles.forEach(function (tile, i) {
       var hit = query === '' || keys[i].indexOf(query) !== -1;
-      tile.hidden = !hit;
+      // Only tiles that change are touched: each change costs a restyle.
+      if (tile.hidden === hit) tile.hidden = !hit;
       if (hit) count += 1;
     });
     sections.forEach(function (section) {
@@ -114,6 +120,28 @@ constexpr std::string_view kScript = R"js(//<![CDATA[
     dialog.showModal();
   }
 
+  // A link to another tile: shows it even when the filter hides it, and
+  // gives it the focus.
+  function jump(link) {
+    var target = document.getElementById(link.getAttribute('href').slice(1));
+    if (!target) return;
+    if (dialog.open) dialog.close();
+    if (target.hidden) {
+      filter.value = '';
+      applyFilter();
+    }
+    target.scrollIntoView({ block: 'center' });
+    target.focus({ preventScroll: true });
+  }
+
+  document.addEventListener('click', function (event) {
+    var link = event.target.closest('a.jump');
+    if (!link) return;
+    event.preventDefault();
+    event.stopPropagation();
+    jump(link);
+  }, true);
+
   document.querySelector('main').addEventListener('click', function (event) {
     var tile = event.target.closest('.tile');
     if (!tile) return;
@@ -122,7 +150,8 @@ constexpr std::string_view kScript = R"js(//<![CDATA[
   });
   document.querySelector('main').addEventListener('keydown', function (event) {
     var tile = event.target.closest('.tile');
-    if (!tile || (event.key !== 'Enter' && event.key !== ' ')) return;
+    if (!tile || event.target.closest('a.jump')) return;
+    if (event.key !== 'Enter' && event.key !== ' ') return;
     event.preventDefault();
     openTile(tile);
   });

@@ -204,15 +204,26 @@ struct Layers {
   Elements& on(Layer layer) { return by_slot[render::paint_slot(layer)]; }
 };
 
-// Fields show where KiCad shows them, but see-through: at their usual size
-// they would hide a small part.
-void draw_field(Layers& layers, const Field& field, std::string_view shown) {
+// Fields show where KiCad shows them, but see-through, and on a small part
+// smaller than KiCad draws them: at their usual size the reference and the
+// value would swamp a chip of a millimetre or two. A field is drawn no
+// wider than the longer side of the rest of the drawing (`body`), nor
+// taller than a quarter of it.
+void draw_field(Layers& layers, const Field& field, std::string_view shown, const Box& body) {
   if (!field.visible || shown.empty()) return;
   render::TextRun run;
   run.text = shown;
   run.at = field.at;
   run.style = readable(field.style);
   run.opacity = 0.6;
+  const double longest = std::max(body.width(), body.height());
+  const double width = render::text_ems(shown) * render::font_size(run.style.size);
+  if (!body.empty() && longest > 0 && drawable(run.style.size) && run.style.size > 0) {
+    const double scale = std::min({1.0, longest / std::max(width, 1e-9),
+                                   0.25 * longest / run.style.size});
+    run.style.size *= scale;
+    run.style.thickness *= scale;
+  }
   render::draw_text(layers.on(field.layer), run);
 }
 
@@ -241,10 +252,6 @@ std::string footprint_svg(const Footprint& fp) {
     run.style = readable(t.style);
     render::draw_text(layers.on(t.layer), run);
   }
-  draw_field(layers, fp.reference, fp.reference.value.empty() ? "REF**" : fp.reference.value);
-  const std::string& name = fp.name.empty() ? fp.source_name : fp.name;
-  draw_field(layers, fp.value, fp.value.value.empty() ? name : fp.value.value);
-  for (const Field& f : fp.fields) draw_field(layers, f, f.value);
   for (const Keepout& k : fp.keepouts) draw_keepout(keepouts, k);
 
   for (const Pad& pad : fp.pads) {
@@ -258,6 +265,16 @@ std::string footprint_svg(const Footprint& fp) {
     }
     if (hole) draw_hole(plated_holes, mechanical_holes, pad, *hole);
   }
+
+  // The fields last, sized against everything else.
+  Box body;
+  for (const Elements& e : layers.by_slot) body.add(e.box);
+  for (const Elements* e : {&pads_top, &pads_bottom, &plated_holes, &mechanical_holes, &keepouts})
+    body.add(e->box);
+  const std::string& name = fp.name.empty() ? fp.source_name : fp.name;
+  draw_field(layers, fp.reference, fp.reference.value.empty() ? "REF**" : fp.reference.value, body);
+  draw_field(layers, fp.value, fp.value.value.empty() ? name : fp.value.value, body);
+  for (const Field& f : fp.fields) draw_field(layers, f, f.value, body);
 
   std::vector<render::Group> groups;
   auto add = [&](const render::LayerLook& look) {
@@ -287,9 +304,12 @@ std::string footprint_svg(const Footprint& fp) {
            num(arm), "\" fill=\"none\" stroke-width=\"", num(arm / 8), "\"/>");
   }
 
-  std::size_t count = fp.pads.size();
-  std::string caption = name + " \xC2\xB7 " + std::to_string(count) + (count == 1 ? " pad" : " pads");
-  render::Frame frame{name, caption, render::kBoardBackground, render::kBoardCaption, 0.25};
+  // What the picture shows goes into its title, not under the drawing: the
+  // page that shows the picture has its own caption.
+  const std::size_t count = fp.pads.size();
+  const std::string title =
+      name + " \xC2\xB7 " + std::to_string(count) + (count == 1 ? " pad" : " pads");
+  render::Frame frame{title, "", render::kBoardBackground, render::kBoardCaption, 0.25};
   return render::picture(frame, groups);
 }
 

@@ -141,8 +141,8 @@ struct Group {
 };
 
 struct Frame {
-  std::string_view title;       // the <title>, also the caption's first part
-  std::string_view caption;     // shown below the drawing
+  std::string_view title;       // the <title>: what the picture shows
+  std::string_view caption;     // shown below the drawing; "" for none
   std::string_view background;  // colour
   std::string_view caption_colour;
   double min_margin = 0.25;     // at least this much space around the drawing

@@ -289,11 +289,13 @@ std::string symbol_svg(const Symbol& sym, int unit, int body_style, SharedItems 
     for (const Field& f : sym.fields) draw_field(fields, f, f.value);
   }
 
-  std::string caption = name;
-  if (sym.unit_count > 1) caption += " \xC2\xB7 unit " + letter;
-  if (body_style == 2) caption += " (alternate)";
-  if (first_only && !(view == SymbolView{1, 1})) caption += " (shared items: first view)";
-  append(caption, " \xC2\xB7 ", std::to_string(pin_count), pin_count == 1 ? " pin" : " pins");
+  // What the picture shows goes into its title, not under the drawing: the
+  // page that shows the picture has its own caption.
+  std::string title = name;
+  if (sym.unit_count > 1) title += " \xC2\xB7 unit " + letter;
+  if (body_style == 2) title += " (alternate)";
+  if (first_only && !(view == SymbolView{1, 1})) title += " (shared items: first view)";
+  append(title, " \xC2\xB7 ", std::to_string(pin_count), pin_count == 1 ? " pin" : " pins");
 
   const std::vector<render::Group> groups = {
       {"body-background", render::kBody, 1, &backgrounds},
@@ -306,7 +308,7 @@ std::string symbol_svg(const Symbol& sym, int unit, int body_style, SharedItems 
       {"texts", render::kSymbolText, 1, &texts},
       {"fields", render::kField, 1, &fields},
   };
-  render::Frame frame{name, caption, render::kSheetBackground, render::kSheetCaption, 0.635};
+  render::Frame frame{title, "", render::kSheetBackground, render::kSheetCaption, 0.635};
   return render::picture(frame, groups);
 }
 

@@ -215,8 +215,9 @@ std::string picture(const Frame& frame, const std::vector<Group>& groups) {
   Box view = drawing;
   view.grow(margin);
 
-  // The caption: a band below the drawing, as wide as the view; a long
-  // caption widens the view a little and otherwise shrinks to fit.
+  // The caption, when there is one: a band below the drawing, as wide as
+  // the view; a long caption widens the view a little and otherwise
+  // shrinks to fit.
   double ems = text_ems(frame.caption);
   double size = 0.045 * std::max(view.width(), view.height());
   if (ems > 0 && ems * size > view.width()) {
@@ -227,7 +228,7 @@ std::string picture(const Frame& frame, const std::vector<Group>& groups) {
   }
   size = ems > 0 ? std::min(size, 0.96 * view.width() / ems) : size;
   double baseline = view.max_y + size;
-  view.max_y += size * 1.5;
+  if (ems > 0) view.max_y += size * 1.5;
 
   double scale = kPixels / std::max(view.width(), view.height());
   std::string svg;

@@ -1,12 +1,14 @@
-// Writes the gallery of a synthetic library for the browser test: 1,500
+// Writes the gallery of a synthetic library for the browser test: 3,000
 // parts of every pad shape, symbols of several units, parts that failed,
-// names with markup characters, quotes and non-ASCII text.
+// names with markup characters, quotes and non-ASCII text, descriptions and
+// values to filter by, symbols linked to their footprints.
 //
 //   gallery_sample OUT_DIR
 //
 // writes OUT_DIR/sample.html, OUT_DIR/sample.previews/ and
-// OUT_DIR/sample.parts.json: the names of the parts in page order, for the
-// test to work out what the filter must show.
+// OUT_DIR/sample.parts.json: the names of the parts in page order with the
+// further text the filter searches, for the test to work out what the
+// filter must show.
 #include <cstdio>
 #include <string>
 
@@ -24,9 +26,11 @@ const char* const kOddNames[] = {
     "\xE9\x9B\xBB\xE9\x98\xBB 0603",  "a/b:c*d?e#f%g",         "</figure><b>bold</b>",
 };
 
+std::string fp_source_name(int i) { return i < 6 ? kOddNames[i] : "FP-" + std::to_string(i); }
+
 Footprint footprint(int i) {
   Footprint fp;
-  fp.source_name = i < 6 ? kOddNames[i] : "FP-" + std::to_string(i);
+  fp.source_name = fp_source_name(i);
   const PadShape shapes[] = {PadShape::Circle, PadShape::Oval, PadShape::Rect,
                              PadShape::RoundRect, PadShape::Octagon, PadShape::Custom};
   int pads = 1 + i % 12;
@@ -47,6 +51,7 @@ Footprint footprint(int i) {
   }
   fp.graphics.push_back({Rect{{-1.5, 1.5}, {14.2, -7}, 0}, 0.12, Fill::None, Layer::SilkTop});
   fp.graphics.push_back({Arc{{-1, -6}, {1, -6}, 180}, 0.1, Fill::None, Layer::FabTop});
+  if (i % 4 == 1) fp.description = i % 8 == 1 ? "chip package \xCE\xA9 reel" : "through-hole package";
   fp.reference.at = {6, 2.5};
   fp.value.at = {6, -8};
   if (i % 10 == 3) fp.log.notes.push_back({"<frame> at (1, 2)", "frames have no KiCad footprint item", false});
@@ -58,6 +63,10 @@ Symbol symbol(int i) {
   Symbol s;
   s.source_name = i < 6 ? kOddNames[i] : "SYM-" + std::to_string(i);
   s.reference.value = i % 2 ? "U" : "R";
+  if (i % 3 == 0) s.description = "amplifier <fast> & \"low-noise\"";
+  if (i % 5 == 0) s.value.value = "VAL-" + std::to_string(i);
+  // Most symbols use a footprint of the library, some share one.
+  if (i % 4 != 3) s.footprint = {fp_source_name(i % 7 == 0 ? 6 : i), "", true};
   s.reference.at = {0, 6};
   s.value.at = {0, -6};
   s.unit_count = i % 9 == 0 ? 3 : 1;
@@ -107,15 +116,15 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   Library lib;
   lib.format = "synthetic";
-  for (int i = 0; i < 900; ++i) lib.footprints.push_back(footprint(i));
-  for (int i = 0; i < 560; ++i) lib.symbols.push_back(symbol(i));
-  for (int i = 0; i < 40; ++i)
+  for (int i = 0; i < 1800; ++i) lib.footprints.push_back(footprint(i));
+  for (int i = 0; i < 1120; ++i) lib.symbols.push_back(symbol(i));
+  for (int i = 0; i < 80; ++i)
     lib.failures.push_back({i % 2 ? "symbol" : "footprint", "BROKEN-" + std::to_string(i) + " <&>",
                             "no pads and no graphics"});
   lib.notes.push_back({"layer 200", "no KiCad layer", false});
   assign_names(lib, "sample");
 
-  Gallery g = make_gallery(lib, "sample <&> \xE2\x80\x94 test", "sample.previews");
+  Gallery g = make_gallery(lib, {"sample <&> \xE2\x80\x94 test", "sample.previews", ""});
   pinmorph::create_directories(pinmorph::join_path(dir, "sample.previews"));
   for (const PreviewFile& f : g.previews) {
     if (auto e = pinmorph::write_file(pinmorph::join_path(dir, "sample.previews/" + f.name), f.svg)) {
@@ -124,12 +133,15 @@ int main(int argc, char** argv) {
     }
   }
   std::string names = "[";
-  auto add = [&](std::string_view a, std::string_view b) {
+  auto add = [&](std::string_view a, std::string_view b, std::string_view description = "",
+                 std::string_view value = "") {
     if (names.size() > 1) names += ",\n";
-    pinmorph::append(names, "[", json_string(a), ",", json_string(b), "]");
+    std::string text(description);
+    if (!value.empty()) pinmorph::append(text, text.empty() ? "" : " ", value);
+    pinmorph::append(names, "[", json_string(a), ",", json_string(b), ",", json_string(text), "]");
   };
-  for (const Footprint& fp : lib.footprints) add(fp.name, fp.source_name);
-  for (const Symbol& s : lib.symbols) add(s.name, s.source_name);
+  for (const Footprint& fp : lib.footprints) add(fp.name, fp.source_name, fp.description);
+  for (const Symbol& s : lib.symbols) add(s.name, s.source_name, s.description, s.value.value);
   for (const Failure& f : lib.failures) add(f.source_name, f.source_name);
   names += "]\n";
   if (auto e = pinmorph::write_file(pinmorph::join_path(dir, "sample.html"), g.html)) return 1;

@@ -39,6 +39,11 @@ std::string pcblib(const std::vector<std::string>& names, std::size_t pads = 2) 
   return str(testsupport::build_cfb(testsupport::cfb_storage("Root Entry", children)).bytes);
 }
 
+// The result lines, without the library-table lines that follow them.
+std::string result_lines(const std::string& out) {
+  return out.substr(0, out.find("To use them in KiCad"));
+}
+
 std::vector<std::string> files_in(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::recursive_directory_iterator(dir))
@@ -69,6 +74,55 @@ TEST(ConvertLibrary, UsageAndOptionErrors) {
     EXPECT_NE(run.err.find("USAGE:\n  tarnel-pinmorph convert-library <library-file>..."),
               std::string::npos);
   }
+
+  // --help shows the program's usage, which names both commands, then what
+  // convert-library writes; it wins over anything else on the line.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"convert-library", "--help"},
+        std::vector<std::string>{"convert-library", "a.lbr", "-h", "--frob"}}) {
+    testsupport::ProgramRun run = run_program(args, dir.path);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "tarnel-pinmorph 0.1.0");
+    for (std::string_view word : {"  tarnel-pinmorph convert <library-file>",
+                                  "  tarnel-pinmorph convert-library <library-file>...",
+                                  ".lbr", ".SchLib", ".PcbLib", ".IntLib", "Exit status: 0"})
+      EXPECT_NE(run.err.find(word), std::string::npos) << word;
+  }
+}
+
+// A library writes only the KiCad libraries it has parts for: no empty
+// symbol library beside footprints, no empty .pretty beside symbols.
+TEST(ConvertLibrary, WritesOnlyTheLibrariesThatHoldParts) {
+  TempDir dir;
+  write_text(dir.path / "pads.lbr",
+             "<eagle version=\"9.6\"><drawing><library><packages><package name=\"P\">"
+             "<smd name=\"1\" x=\"0\" y=\"0\" dx=\"1\" dy=\"2\" layer=\"1\"/>"
+             "</package></packages></library></drawing></eagle>\n");
+  write_text(dir.path / "gates.lbr",
+             "<eagle version=\"9.6\"><drawing><library><symbols><symbol name=\"S\">"
+             "<pin name=\"A\" x=\"0\" y=\"0\" length=\"short\"/></symbol></symbols>"
+             "<devicesets><deviceset name=\"D\"><gates><gate name=\"G\" symbol=\"S\" x=\"0\" "
+             "y=\"0\"/></gates><devices><device name=\"\"/></devices></deviceset></devicesets>"
+             "</library></drawing></eagle>\n");
+  write_text(dir.path / "empty.lbr", "<eagle version=\"9.6\"><drawing><library/></drawing></eagle>\n");
+  testsupport::ProgramRun run = run_program(
+      {"convert-library", "pads.lbr", "gates.lbr", "empty.lbr", "--out-dir", "o"}, dir.path);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string o = (fs::canonical(dir.path) / "o").string();
+  EXPECT_EQ(run.out, "OK: pads.lbr " + kArrow + " o/pads.pretty (1 footprint) + o/pads.report.json\n" +
+                         "OK: gates.lbr " + kArrow + " o/gates.kicad_sym (1 symbol) + o/gates.report.json\n" +
+                         "OK: empty.lbr " + kArrow + " o/empty.report.json\n" +
+                         "To use them in KiCad, add to its sym-lib-table:\n"
+                         "  (lib (name \"gates\")(type \"KiCad\")(uri \"" + o +
+                         "/gates.kicad_sym\")(options \"\")(descr \"\"))\n"
+                         "and to its fp-lib-table:\n"
+                         "  (lib (name \"pads\")(type \"KiCad\")(uri \"" + o +
+                         "/pads.pretty\")(options \"\")(descr \"\"))\n");
+  EXPECT_EQ(files_in(dir.path / "o"),
+            (std::vector<std::string>{".empty.outputs", ".gates.outputs", ".pads.outputs",
+                                      "empty.report.json", "gates.kicad_sym", "gates.report.json",
+                                      "pads.pretty/P.kicad_mod", "pads.report.json"}));
 }
 
 TEST(ConvertLibrary, WritesEveryFootprintAndTheReport) {
@@ -77,8 +131,8 @@ TEST(ConvertLibrary, WritesEveryFootprintAndTheReport) {
   testsupport::ProgramRun run = run_program({"convert-library", "lib.PcbLib"}, dir.path);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "OK: lib.PcbLib " + kArrow +
-                         " lib.pretty (3 footprints) + lib.report.json\n");
+  EXPECT_EQ(result_lines(run.out), "OK: lib.PcbLib " + kArrow +
+                                       " lib.pretty (3 footprints) + lib.report.json\n");
   EXPECT_EQ(files_in(dir.path),
             (std::vector<std::string>{".lib.outputs", "lib.PcbLib", "lib.pretty/A_B.kicad_mod",
                                       "lib.pretty/SO8.kicad_mod", "lib.pretty/so8_2.kicad_mod",
@@ -114,7 +168,7 @@ TEST(ConvertLibrary, SeveralInputsStatusesInOrder) {
   testsupport::ProgramRun run =
       run_program({"convert-library", "a/good.PcbLib", "a/part.PcbLib"}, dir.path);
   EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(run.out,
+  EXPECT_EQ(result_lines(run.out),
             "OK: a/good.PcbLib " + kArrow + " a/good.pretty (1 footprint) + a/good.report.json\n" +
                 "PARTIAL: a/part.PcbLib " + kArrow +
                 " a/part.pretty (1 footprint) + a/part.report.json (1 part not converted, 0 left "
@@ -136,6 +190,33 @@ TEST(ConvertLibrary, SeveralInputsStatusesInOrder) {
             std::string::npos);
   EXPECT_TRUE(fs::exists(dir.path / "o" / "good.pretty" / "F1.kicad_mod"));
   EXPECT_FALSE(fs::exists(dir.path / "o" / "good.pretty" / "F3.kicad_mod"));
+}
+
+// Converted into a KiCad project folder, the libraries join the project's
+// tables beside the user's own entries, once however often the run is made.
+TEST(ConvertLibrary, JoinsTheTablesOfAProjectFolder) {
+  TempDir dir;
+  fs::create_directories(dir.path / "proj");
+  write_text(dir.path / "proj" / "board.kicad_pro", "{}\n");
+  const std::string user =
+      "(fp_lib_table\n  (lib (name \"mine\")(type \"KiCad\")(uri \"/opt/mine.pretty\")"
+      "(options \"\")(descr \"\"))\n)\n";
+  write_text(dir.path / "proj" / "fp-lib-table", user);
+  write_text(dir.path / "lib.PcbLib", pcblib({"F1"}));
+  for (int i = 0; i < 2; ++i) {
+    testsupport::ProgramRun run =
+        run_program({"convert-library", "lib.PcbLib", "--out-dir", "proj"}, dir.path);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "OK: lib.PcbLib " + kArrow + " proj/lib.pretty (1 footprint) + "
+                       "proj/lib.report.json\n" +
+                           (i == 0 ? "Added to" : "Already in") + " proj/fp-lib-table: lib\n");
+    EXPECT_EQ(slurp(dir.path / "proj" / "fp-lib-table"),
+              user.substr(0, user.size() - 2) +
+                  "  (lib (name \"lib\")(type \"KiCad\")(uri \"${KIPRJMOD}/lib.pretty\")"
+                  "(options \"\")(descr \"\"))\n)\n");
+    EXPECT_FALSE(fs::exists(dir.path / "proj" / "sym-lib-table"));
+  }
 }
 
 TEST(ConvertLibrary, TheInputIsNeverOverwritten) {

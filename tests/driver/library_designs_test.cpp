@@ -51,7 +51,7 @@ TEST(ConvertLibraryDesigns, ASchematicAndItsBoardMakeOneLibrary) {
   write_text(dir.path / "x.brd", board());
   testsupport::ProgramRun run = run_program({"convert-library", "x.sch", "x.brd"}, dir.path);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "OK: x.sch + x.brd " + kArrow +
+  EXPECT_EQ(testsupport::result_lines(run.out), "OK: x.sch + x.brd " + kArrow +
                          " x.kicad_sym (2 symbols) + x.pretty (2 footprints) + x.report.json\n");
   EXPECT_TRUE(fs::exists(dir.path / "x.pretty" / "SO8@alpha.kicad_mod"));
   // alpha's package is the board's, which differs from the schematic's.
@@ -87,7 +87,7 @@ TEST(ConvertLibraryDesigns, ABoardAloneGivesFootprintsOnly) {
   write_text(dir.path / "x.brd", board());
   testsupport::ProgramRun run = run_program({"convert-library", "x.brd"}, dir.path);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "OK: x.brd " + kArrow + " x.pretty (2 footprints) + x.report.json\n");
+  EXPECT_EQ(testsupport::result_lines(run.out), "OK: x.brd " + kArrow + " x.pretty (2 footprints) + x.report.json\n");
   EXPECT_FALSE(fs::exists(dir.path / "x.kicad_sym"));
 }
 
@@ -105,8 +105,8 @@ TEST(ConvertLibraryDesigns, AFolderConvertsEveryLibraryAndDesignUnderIt) {
 
   testsupport::ProgramRun run = run_program({"convert-library", "top"}, dir.path);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out,
-            "OK: top/lib.lbr " + kArrow + " top/lib.kicad_sym (0 symbols) + top/lib.pretty (1 " +
+  EXPECT_EQ(testsupport::result_lines(run.out),
+            "OK: top/lib.lbr " + kArrow + " top/lib.pretty (1 " +
                 "footprint) + top/lib.report.json\n" +
                 "OK: top/sub/x.sch + top/sub/x.brd " + kArrow +
                 " top/sub/x.kicad_sym (2 symbols) + top/sub/x.pretty (2 footprints) + "

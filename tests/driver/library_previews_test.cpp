@@ -37,7 +37,7 @@ TEST(ConvertLibraryPreviews, PicturesAndPageBesideTheLibraries) {
   testsupport::ProgramRun run =
       run_program({"convert-library", "lib.PcbLib", "--previews", "--out-dir", "o"}, dir.path);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "OK: lib.PcbLib \xE2\x86\x92 o/lib.pretty (2 footprints) + o/lib.report.json + "
+  EXPECT_EQ(run.out.substr(0, run.out.find("To use them")), "OK: lib.PcbLib \xE2\x86\x92 o/lib.pretty (2 footprints) + o/lib.report.json + "
                      "o/lib.html\n");
   EXPECT_EQ(run.err, "");
   for (const char* file : {"fp-F1.svg", "fp-R&D.svg"}) {
@@ -50,6 +50,8 @@ TEST(ConvertLibraryPreviews, PicturesAndPageBesideTheLibraries) {
   EXPECT_NE(page.find("src=\"lib.previews/fp-F1.svg\""), std::string::npos);
   EXPECT_NE(page.find("src=\"lib.previews/fp-R%26D.svg\""), std::string::npos);
   EXPECT_NE(page.find("<span class=\"name\">R&amp;D</span>"), std::string::npos);
+  EXPECT_NE(page.find("<a class=\"report\" href=\"lib.report.json\">report</a>"),
+            std::string::npos);
 
   // Without the option: the KiCad libraries and the report only.
   run = run_program({"convert-library", "lib.PcbLib", "--out-dir", "p"}, dir.path);

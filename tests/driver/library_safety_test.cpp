@@ -224,7 +224,7 @@ TEST(LibrarySafety, NoOutputReplacesAnInput) {
       run_program({"convert-library", "a.lbr", "a.report.json"}, dir.path);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "ERROR: a.lbr: a.report.json is an input file; refusing to overwrite it\n");
-  EXPECT_EQ(run.out, "OK: a.report.json " + kArrow +
+  EXPECT_EQ(testsupport::result_lines(run.out), "OK: a.report.json " + kArrow +
                          " a.report.kicad_sym (1 symbol) + a.report.pretty (1 footprint) + "
                          "a.report.report.json\n");
   EXPECT_EQ(slurp(dir.path / "a.report.json"), second);

@@ -17,11 +17,16 @@ const std::string kUsage =
     "\n"
     "USAGE:\n"
     "  tarnel-pinmorph convert <library-file> [--out-dir <dir>] [--name <name>]\n"
+    "  tarnel-pinmorph convert-library <library-file>... [--out-dir <dir>]\n"
+    "                                  [--name <name>] [--previews]\n"
     "  tarnel-pinmorph version\n"
     "\n"
-    "Converts EAGLE/Fusion 360 .lbr (and, soon, Altium .SchLib/.PcbLib) into\n"
+    "Converts EAGLE/Fusion 360 .lbr and Altium .SchLib, .PcbLib and .IntLib into\n"
     "  <name>.kicad_sym + <name>.kicad_mod \xE2\x80\x94 the standard format every Tarnel EDA\n"
-    "  app renders. Original files are never modified.\n";
+    "  app renders; convert takes one part of the library. convert-library takes\n"
+    "  every part, into <name>.kicad_sym + <name>.pretty/ + <name>.report.json, and\n"
+    "  with --previews a picture of each and a page of them all, <name>.html.\n"
+    "  Original files are never modified.\n";
 
 // A library with one package (two pads) and one symbol (two pins).
 const std::string kLibrary =

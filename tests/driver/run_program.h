@@ -62,13 +62,31 @@ inline ProgramRun run_program(const std::vector<std::string>& args,
   return run;
 }
 
+// Standard output of convert-library without the library-table lines it
+// prints for a user to paste (see lib_tables.h), for tests about the
+// result lines alone.
+inline std::string result_lines(const std::string& out) {
+  std::string kept;
+  bool hint = false;
+  for (std::size_t at = 0; at < out.size();) {
+    std::size_t end = out.find('\n', at);
+    end = end == std::string::npos ? out.size() : end + 1;
+    const std::string line = out.substr(at, end - at);
+    if (line.starts_with("To use them in KiCad, add to its ")) hint = true;
+    else if (hint && !line.starts_with("  (lib ") && !line.starts_with("and to its ")) hint = false;
+    if (!hint) kept += line;
+    at = end;
+  }
+  return kept;
+}
+
 // Runs the program and checks its exit status and both streams.
 inline void expect_run(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                        int status, const std::string& out, const std::string& err) {
   SCOPED_TRACE(testing::PrintToString(args));
   ProgramRun run = run_program(args, cwd);
   EXPECT_EQ(run.status, status);
-  EXPECT_EQ(run.out, out);
+  EXPECT_EQ(args.empty() || args[0] != "convert-library" ? run.out : result_lines(run.out), out);
   EXPECT_EQ(run.err, err);
 }
 

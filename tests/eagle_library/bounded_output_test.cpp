@@ -39,11 +39,12 @@ struct Previews {
 
 Previews previews(const Library& lib) {
   Previews p;
-  p.bytes = gallery_page(lib, "lib", "lib.previews", [&](const PreviewFile& f) {
-              p.bytes += f.svg.size();
-              p.svgs.push_back(f.svg);
-              return true;
-            }).size();
+  const GalleryPage page = gallery_page(lib, {"lib", "lib.previews", ""});
+  p.bytes = page.html.size();
+  for (const PictureSpec& spec : page.pictures) {
+    p.svgs.push_back(picture_svg(lib, spec));
+    p.bytes += p.svgs.back().size();
+  }
   return p;
 }
 

@@ -82,7 +82,7 @@ Library odd_library() {
 
 TEST(Gallery, PreviewFilesAreSafeUniqueAndEveryViewHasOne) {
   Library lib = odd_library();
-  Gallery g = make_gallery(lib, "odd", "odd.previews");
+  Gallery g = make_gallery(lib, {"odd", "odd.previews", ""});
   std::set<std::string> lower;
   for (const PreviewFile& f : g.previews) {
     EXPECT_TRUE(lower.insert(pinmorph::ascii_lower(f.name)).second) << f.name;
@@ -108,7 +108,7 @@ TEST(Gallery, PreviewFilesAreSafeUniqueAndEveryViewHasOne) {
 
 TEST(Gallery, PageShowsEveryPartAndRefersOnlyToItsPreviews) {
   Library lib = odd_library();
-  Gallery g = make_gallery(lib, "odd <lib> & co", "odd lib.previews");
+  Gallery g = make_gallery(lib, {"odd <lib> & co", "odd lib.previews", ""});
   const std::string& html = g.html;
   EXPECT_EQ(count(html, "<figure class=\"tile"), lib.footprints.size() + lib.symbols.size() + 1);
   EXPECT_EQ(count(html, "<img loading=\"lazy\""), lib.footprints.size() + lib.symbols.size());
@@ -140,7 +140,7 @@ TEST(Gallery, PageShowsEveryPartAndRefersOnlyToItsPreviews) {
 
 TEST(Gallery, NamesNotesAndFailuresShowAsWritten) {
   Library lib = odd_library();
-  Gallery g = make_gallery(lib, "odd <lib> & co", "odd.previews");
+  Gallery g = make_gallery(lib, {"odd <lib> & co", "odd.previews", ""});
   const std::string& html = g.html;
   EXPECT_NE(html.find("<h1>odd &lt;lib&gt; &amp; co</h1>"), std::string::npos);
   EXPECT_NE(html.find("<span class=\"name\">\xC3\x84rger _&amp;_ _q_ &#39;a&#39;</span>"
@@ -165,34 +165,95 @@ TEST(Gallery, NamesNotesAndFailuresShowAsWritten) {
   EXPECT_TRUE(render_test::all_well_formed(documents));
 }
 
+// The header: the parts there are (no count of a kind the library lacks),
+// the totals of what was left out and approximated, the report.
+TEST(Gallery, HeaderSummarisesTheLibraryAndLinksTheReport) {
+  Library lib = odd_library();
+  for (Footprint& fp : lib.footprints) fp.log.notes.push_back({"frame", "no item", false});
+  const std::string html = make_gallery(lib, {"odd", "odd.previews", "odd lib.report.json"}).html;
+  EXPECT_NE(html.find("<span class=\"summary\">EAGLE &lt;9.6&gt; &amp; &quot;more&quot; \xC2\xB7 "
+                      "5 footprints \xC2\xB7 7 symbols \xC2\xB7 1 not converted \xC2\xB7 "
+                      "<span class=\"left-out\">7 left out, 2 approximated</span> \xC2\xB7 "
+                      "<a class=\"report\" href=\"odd%20lib.report.json\">report</a></span>"),
+            std::string::npos)
+      << html.substr(html.find("<header>"), 600);
+
+  Library symbols_only;
+  symbols_only.symbols.push_back(symbol("S"));
+  const std::string page = make_gallery(symbols_only, {"s", "s.previews", ""}).html;
+  EXPECT_NE(page.find("<span class=\"summary\">1 symbol</span>"), std::string::npos);
+  EXPECT_EQ(page.find("0 footprints"), std::string::npos);
+  EXPECT_EQ(page.find("class=\"report\""), std::string::npos);
+}
+
+// A symbol's tile links to the footprint of this library it uses, and the
+// footprint's tile to every symbol that uses it; a footprint elsewhere is
+// named, not linked. The filter also finds descriptions and values.
+TEST(Gallery, SymbolsAndFootprintsLinkBothWaysAndDescriptionsAreSearched) {
+  Library lib;
+  lib.footprints = {footprint("SO8"), footprint("SOT23")};
+  lib.footprints[1].description = "Small <outline> transistor";
+  for (const char* n : {"OPAMP", "COMPARATOR", "NPN", "EXT"}) lib.symbols.push_back(symbol(n));
+  lib.symbols[0].footprint = {"SO8", "", true};
+  lib.symbols[1].footprint = {"SO8", "", true};
+  lib.symbols[2].footprint = {"SOT23", "", true};
+  lib.symbols[2].value.value = "BC847 & co";
+  lib.symbols[3].footprint = {"TO-220", "Package_TO", false};
+  assign_names(lib, "lib");
+  const std::string html = make_gallery(lib, {"lib", "lib.previews", ""}).html;
+
+  auto tile_of = [&](const std::string& id) {
+    std::size_t at = html.find("<figure class=\"tile\" tabindex=\"0\" id=\"" + id + "\"");
+    EXPECT_NE(at, std::string::npos) << id;
+    return at == std::string::npos ? std::string() : html.substr(at, html.find("</figure>", at) - at);
+  };
+  const std::string so8 = tile_of("fp-0"), sot23 = tile_of("fp-1");
+  EXPECT_NE(so8.find("<span class=\"jumps\">used by <a class=\"jump\" href=\"#sym-0\">OPAMP</a>, "
+                     "<a class=\"jump\" href=\"#sym-1\">COMPARATOR</a></span>"),
+            std::string::npos)
+      << so8;
+  EXPECT_NE(sot23.find("href=\"#sym-2\">NPN</a>"), std::string::npos);
+  EXPECT_NE(sot23.find("data-text=\"Small &lt;outline&gt; transistor\""), std::string::npos);
+  const std::string npn = tile_of("sym-2");
+  EXPECT_NE(npn.find("<span class=\"jumps\">footprint <a class=\"jump\" href=\"#fp-1\">SOT23</a>"),
+            std::string::npos)
+      << npn;
+  EXPECT_NE(npn.find("data-text=\"BC847 &amp; co\""), std::string::npos);
+  const std::string ext = tile_of("sym-3");
+  EXPECT_EQ(ext.find("class=\"jump\""), std::string::npos);
+  EXPECT_NE(ext.find("<dt>footprint</dt><dd>Package_TO:TO-220</dd>"), std::string::npos);
+
+  // Many users: the tile shows a few, the larger view all.
+  for (int i = 0; i < 6; ++i) {
+    lib.symbols.push_back(symbol("U" + std::to_string(i)));
+    lib.symbols.back().footprint = {"SO8", "lib", true};
+  }
+  const std::string many = make_gallery(lib, {"lib", "lib.previews", ""}).html;
+  const std::size_t at = many.find("id=\"fp-0\"");
+  const std::string tile = many.substr(at, many.find("</figure>", at) - at);
+  EXPECT_NE(tile.find(" +5 more</span>"), std::string::npos) << tile;
+  EXPECT_EQ(count(tile, "class=\"jump\""), 3u + 8u);
+  EXPECT_TRUE(render_test::all_well_formed({many}));
+}
+
 TEST(Gallery, EmptyLibrarySaysSo) {
-  Gallery g = make_gallery(Library{}, "empty", "empty.previews");
+  Gallery g = make_gallery(Library{}, {"empty", "empty.previews", ""});
   EXPECT_TRUE(g.previews.empty());
   EXPECT_NE(g.html.find("This library holds no parts."), std::string::npos);
   EXPECT_NE(g.html.find("<span id=\"shown\">0 parts</span>"), std::string::npos);
   EXPECT_TRUE(render_test::all_well_formed({g.html}));
 }
 
-TEST(Gallery, PicturesGoToTheSinkAsTheyAreMade) {
+TEST(Gallery, PicturesAreListedAndDrawnOneByOne) {
   const Library lib = odd_library();
-  const Gallery gathered = make_gallery(lib, "odd", "odd.previews");
-  std::vector<std::string> names;
-  const std::string page = gallery_page(lib, "odd", "odd.previews", [&](const PreviewFile& f) {
-    names.push_back(f.name);
-    return true;
-  });
-  EXPECT_EQ(page, gathered.html);
-  ASSERT_EQ(names.size(), gathered.previews.size());
-  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], gathered.previews[i].name);
-
-  // A sink that fails stops the pictures there.
-  std::size_t made = 0;
-  const std::string stopped = gallery_page(lib, "odd", "odd.previews", [&](const PreviewFile&) {
-    ++made;
-    return made < 3;
-  });
-  EXPECT_EQ(made, 3u);
-  EXPECT_TRUE(stopped.empty());
+  const Gallery gathered = make_gallery(lib, {"odd", "odd.previews", ""});
+  const GalleryPage page = gallery_page(lib, {"odd", "odd.previews", ""});
+  EXPECT_EQ(page.html, gathered.html);
+  ASSERT_EQ(page.pictures.size(), gathered.previews.size());
+  for (std::size_t i = 0; i < page.pictures.size(); ++i) {
+    EXPECT_EQ(page.pictures[i].name, gathered.previews[i].name);
+    EXPECT_EQ(picture_svg(lib, page.pictures[i]), gathered.previews[i].svg);
+  }
 }
 
 // A symbol of 256 units in two body styles whose items all belong to every
@@ -213,12 +274,13 @@ TEST(Gallery, SharedItemsRepeatOnlyWithinABudget) {
 
   std::size_t bytes = 0, largest = 0;
   std::vector<std::string> names;
-  gallery_page(lib, "big", "big.previews", [&](const PreviewFile& f) {
-    bytes += f.svg.size();
-    largest = std::max(largest, f.svg.size());
-    names.push_back(f.name);
-    return true;
-  });
+  const GalleryPage page = gallery_page(lib, {"big", "big.previews", ""});
+  for (const PictureSpec& spec : page.pictures) {
+    const std::string svg = picture_svg(lib, spec);
+    bytes += svg.size();
+    largest = std::max(largest, svg.size());
+    names.push_back(spec.name);
+  }
   EXPECT_EQ(names, (std::vector<std::string>{"sym-BIG.svg", "sym-QUAD~A.svg", "sym-QUAD~B.svg",
                                              "sym-QUAD~C.svg", "sym-QUAD~D.svg"}));
   // The polygon's path (some 20 bytes a vertex) once, the field's first

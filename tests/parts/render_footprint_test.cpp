@@ -192,7 +192,7 @@ TEST(FootprintPicture, LayersKeepTheirGroupsAndGraphicsTheirShapes) {
   EXPECT_EQ(group(svg, "fab-top"), "") << "a hidden value is not drawn";
 }
 
-TEST(FootprintPicture, ViewBoxHoldsTheDrawingAndTheCaption) {
+TEST(FootprintPicture, ViewBoxHoldsTheDrawingAndTheTitleSaysWhatItIs) {
   Footprint fp;
   fp.name = "wide";
   fp.pads.push_back(smd(PadShape::Rect, {100, -50}, 4, 1, 45));
@@ -206,16 +206,53 @@ TEST(FootprintPicture, ViewBoxHoldsTheDrawingAndTheCaption) {
                       {100 - e, 50 - e}, {-30.1, -20.0}})
     EXPECT_TRUE(box.contains(x, y)) << x << " " << y;
   EXPECT_GT(box.x, -40) << "a margin, not a page";
+  EXPECT_LT(box.y + box.height, 50 + d + 0.06 * 140 + 0.01) << "no band for a caption below";
 
-  // A caption far wider than the part shrinks, its forced length within
-  // the picture.
-  fp.name = std::string(300, 'W');
-  const std::string long_caption = footprint_svg(fp);
-  box = render_test::view_box(long_caption);
-  std::size_t at = long_caption.find("textLength=\"", long_caption.find("class=\"caption\"")) + 12;
-  double length = std::stod(long_caption.substr(at, long_caption.find('"', at) - at));
-  EXPECT_LE(length, box.width);
-  EXPECT_GT(length, box.width / 2);
+  // The page that shows the picture captions it: the picture itself only
+  // says what it is in its title.
+  EXPECT_EQ(svg.find("class=\"caption\""), std::string::npos);
+  EXPECT_NE(svg.find("<title>wide \xC2\xB7 1 pad</title>"), std::string::npos);
+}
+
+// Reference and value at their usual size would hide a chip of a
+// millimetre: on a small part they shrink to its size, on a large one they
+// keep theirs.
+TEST(FootprintPicture, FieldsDoNotSwampASmallPart) {
+  auto part = [](double pitch) {
+    Footprint fp;
+    fp.name = "R0402";
+    fp.pads.push_back(smd(PadShape::Rect, {-pitch / 2, 0}, 0.5, 0.5));
+    fp.pads.push_back(smd(PadShape::Rect, {pitch / 2, 0}, 0.5, 0.5));
+    fp.reference.value = "R1";
+    fp.reference.at = {0, 1.2};
+    fp.value.value = "10k 1% 0.063W thin film";
+    fp.value.at = {0, -1.2};
+    fp.value.style.size = 1;
+    return fp;
+  };
+  auto font_sizes = [](const std::string& text) {
+    std::vector<double> out;
+    const std::string key = " font-size=\"";
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1))
+      out.push_back(std::stod(text.substr(at + key.size())));
+    return out;
+  };
+
+  const std::string small = footprint_svg(part(1.0)), large = footprint_svg(part(40.0));
+  const render_test::ViewBox box = render_test::view_box(small);
+  EXPECT_LT(box.width, 3.0) << "the value text sets the picture's width";
+  const std::vector<double> small_ref = font_sizes(group(small, "silk-top")),
+                            large_ref = font_sizes(group(large, "silk-top")),
+                            small_value = font_sizes(group(small, "fab-top")),
+                            large_value = font_sizes(group(large, "fab-top"));
+  ASSERT_EQ(small_ref.size(), 1u);
+  ASSERT_EQ(large_ref.size(), 1u);
+  ASSERT_EQ(small_value.size(), 1u);
+  ASSERT_EQ(large_value.size(), 1u);
+  EXPECT_LE(small_ref[0], 0.25 * large_ref[0] * 1.5 / 1.27 + 1e-3);
+  EXPECT_LT(small_value[0], large_value[0] / 4);
+  // The large part's fields keep KiCad's size.
+  EXPECT_NEAR(large_ref[0] / large_value[0], 1.27, 1e-3);
 }
 
 TEST(FootprintPicture, UnusableNumbersLeaveOnlyTheirItemOut) {

@@ -135,7 +135,7 @@ TEST(HostilePictures, AnyModelGivesFiniteWellFormedPictures) {
     lib.symbols.push_back(s);
   }
 
-  Gallery g = make_gallery(lib, "hostile", "hostile.previews");
+  Gallery g = make_gallery(lib, {"hostile", "hostile.previews", ""});
   std::vector<std::string> documents{g.html};
   for (const PreviewFile& f : g.previews) {
     for (const char* bad : {"nan", "NaN", "inf"})

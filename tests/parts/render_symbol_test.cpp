@@ -205,7 +205,7 @@ TEST(Pictures, AnyTextGivesWellFormedPictures) {
   }
   EXPECT_TRUE(render_test::all_well_formed(documents));
   // Shown as written: the markup is escaped, not lost.
-  EXPECT_NE(documents[0].find("<title>&lt;script&gt;&amp;amp;&quot;&#39;&lt;/script&gt;</title>"),
+  EXPECT_NE(documents[0].find("<title>&lt;script&gt;&amp;amp;&quot;&#39;&lt;/script&gt; \xC2\xB7 "),
             std::string::npos);
 }
 

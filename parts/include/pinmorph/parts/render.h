@@ -3,7 +3,8 @@
 // size and rotation, holes, and every layer's graphics and texts in
 // KiCad-like layer colours; symbols with their body, pins, pin names and
 // numbers, and fields. Every picture is a standalone SVG document in
-// millimetres whose view box fits the drawing with a margin and a caption.
+// millimetres whose view box fits the drawing with a margin; its title
+// says what it shows (name, unit, pad or pin count).
 //
 //   std::string svg = footprint_svg(lib.footprints[0]);
 //   for (SymbolView v : symbol_views(sym)) write(symbol_svg(sym, v.unit, v.body_style));
@@ -20,7 +21,7 @@
 
 namespace pinmorph::parts {
 
-// The picture of a footprint, captioned with its name and pad count.
+// The picture of a footprint, titled with its name and pad count.
 std::string footprint_svg(const Footprint& footprint);
 
 // Whether the items a symbol's views share (the fields, and the items of
