@@ -153,7 +153,7 @@ void append_graphic(std::string& out, const Graphic& g) {
 // properties' and pins'.
 void append_text(std::string& out, const Text& text) {
   const Upright u = upright(text.style);
-  append(out, "\t\t\t(text ", kicad_quoted(overbar_markup(text.text, text.overbars)), " (at ",
+  append(out, "\t\t\t(text ", kicad_quoted(kicad_text(text)), " (at ",
          xy(text.at), u.vertical ? " 900) " : " 0) ", effects(text.style, u, false), ")\n");
 }
 
@@ -190,6 +190,10 @@ const char* pin_shape(PinShape shape) {
   return "line";
 }
 
+// KiCad draws no text of size zero: a pin hides its own name or number by
+// that where the symbol shows them.
+constexpr const char* kHiddenFont = "(font (size 0 0))";
+
 // Pins point along one of the four axes.
 void append_pin(std::string& out, const Pin& pin) {
   const char* angles[] = {"0", "90", "180", "270"};
@@ -197,8 +201,9 @@ void append_pin(std::string& out, const Pin& pin) {
          " ", angles[quarter_turns(pin.angle)], ") (length ", kicad_number(pin.length), ")");
   if (!pin.visible) out += " (hide yes)";
   append(out, " (name ", kicad_quoted(overbar_markup(pin.name, pin.name_overbars)),
-         " (effects ", kDefaultFont, ")) (number ", kicad_quoted(pin.number), " (effects ",
-         kDefaultFont, ")))\n");
+         " (effects ", pin.name_visible ? kDefaultFont : kHiddenFont, ")) (number ",
+         kicad_quoted(pin.number), " (effects ",
+         pin.number_visible ? kDefaultFont : kHiddenFont, ")))\n");
 }
 
 // Which sub-symbol an item goes in: (unit, body style), 0 meaning all.

@@ -247,6 +247,29 @@ TEST(KicadSymbol, TextsTurnToHorizontalOrVertical) {
   }
 }
 
+TEST(KicadSymbol, FilledInTextsAreTextVariables) {
+  const std::pair<TextFill, std::string> cases[] = {
+      {TextFill::None, "\">NAME\""},
+      {TextFill::Reference, "\"${REFERENCE}\""},
+      {TextFill::Value, "\"${VALUE}\""},
+      {TextFill::Unit, "\"${UNIT}\""},
+      {TextFill::SheetOfCount, "\"${#}/${##}\""},
+      {TextFill::SheetCount, "\"${##}\""},
+      {TextFill::FileName, "\"${FILENAME}\""},
+      {TextFill::Date, "\"${ISSUE_DATE}\""},
+  };
+  for (const auto& [fill, quoted] : cases) {
+    Symbol s = named("T");
+    Text text;
+    text.text = ">NAME";
+    text.fill = fill;
+    s.texts.push_back({text, 1, 1});
+    EXPECT_EQ(body_lines(s, "T_1_1"),
+              std::vector<std::string>{"\t\t\t(text " + quoted +
+                                       " (at 0 0 0) (effects (font (size 1.27 1.27))))"});
+  }
+}
+
 TEST(KicadSymbol, Pins) {
   struct Case {
     Pin pin;
@@ -265,6 +288,12 @@ TEST(KicadSymbol, Pins) {
   };
   Pin hidden = pin(PinType::PowerIn, PinShape::Line, 0);
   hidden.visible = false;
+  // A pin hides its own name or number by a font of size 0, which KiCad
+  // does not draw.
+  Pin nameless = pin(PinType::Input, PinShape::Line, 0);
+  nameless.name_visible = false;
+  Pin numberless = pin(PinType::Input, PinShape::Line, 0);
+  numberless.number_visible = false;
   Pin barred = pin(PinType::OpenCollector, PinShape::InvertedClock, 0);
   barred.name = "CS/WR";
   barred.name_overbars = {{0, 2}, {3, 5}};
@@ -284,6 +313,12 @@ TEST(KicadSymbol, Pins) {
        "\t\t\t(pin open_emitter non_logic (at -5.08 2.54 270) (length 3.81) (name \"N\"" + tail},
       {hidden,
        "\t\t\t(pin power_in line (at -5.08 2.54 0) (length 3.81) (hide yes) (name \"N\"" + tail},
+      {nameless,
+       "\t\t\t(pin input line (at -5.08 2.54 0) (length 3.81) (name \"N\" (effects (font "
+       "(size 0 0)))) (number \"7\" (effects (font (size 1.27 1.27)))))"},
+      {numberless,
+       "\t\t\t(pin input line (at -5.08 2.54 0) (length 3.81) (name \"N\" (effects (font "
+       "(size 1.27 1.27)))) (number \"7\" (effects (font (size 0 0)))))"},
       {barred, "\t\t\t(pin open_collector inverted_clock (at -5.08 2.54 0) (length 3.81) (name "
                "\"~{CS}/~{WR}\"" + tail},
   };

@@ -48,6 +48,7 @@ struct LibraryReader {
   NoteLog notes;
   std::set<std::string> footprint_names;
   std::map<std::string, std::string> lower_names;  // lower-case name -> first name
+  std::vector<std::set<std::string>> copperless_pads;  // per footprint
 
   void footprints(pugi::xml_node packages, const LayerMap& layers, VerticalText vertical) {
     for (pugi::xml_node package : packages.children()) {
@@ -63,7 +64,8 @@ struct LibraryReader {
                                 .reason = "a package without a name attribute"});
         continue;
       }
-      parts::Footprint fp = convert_package(package, layers, vertical);
+      ConvertedPackage converted = convert_package(package, layers, vertical);
+      parts::Footprint& fp = converted.footprint;
       const std::string item = "package " + quoted(fp.source_name);
       if (!footprint_names.insert(fp.source_name).second) {
         fp.log.notes.push_back({.item = "package",
@@ -79,6 +81,7 @@ struct LibraryReader {
                                      "number");
       }
       lib.footprints.push_back(std::move(fp));
+      copperless_pads.push_back(std::move(converted.copperless_pads));
     }
   }
 
@@ -118,7 +121,7 @@ pinmorph::Result<parts::Library> read_eagle_library(std::string_view bytes) {
   const Document& doc = *loaded;
 
   parts::Library lib;
-  LibraryReader reader{lib, {}, {}, {}};
+  LibraryReader reader{lib, {}, {}, {}, {}};
   NoteLog& notes = reader.notes;
   lib.format = "EAGLE";
   if (has_attr(doc.eagle, "version"))
@@ -155,11 +158,14 @@ pinmorph::Result<parts::Library> read_eagle_library(std::string_view bytes) {
   reader.packages3d(doc.library.child("packages3d"));
 
   LibraryIndex index;
-  for (const parts::Footprint& fp : lib.footprints) {
+  for (std::size_t i = 0; i < lib.footprints.size(); ++i) {
+    const parts::Footprint& fp = lib.footprints[i];
     index.packages.emplace(fp.source_name, &fp);
     index.packages_by_lower_name.emplace(pinmorph::ascii_lower(fp.source_name), &fp);
     std::set<std::string>& pads = index.pad_numbers[&fp];
     for (const parts::Pad& pad : fp.pads) pads.insert(pad.number);
+    pads.insert(reader.copperless_pads[i].begin(), reader.copperless_pads[i].end());
+    index.copperless_pads[&fp] = std::move(reader.copperless_pads[i]);
   }
   std::deque<SymbolDraft> drafts;
   reader.symbols(doc.library.child("symbols"), vertical, drafts, index);
