@@ -327,6 +327,15 @@ TEST(KicadSymbol, Pins) {
     s.pins.push_back(c.pin);
     EXPECT_EQ(body_lines(s, "P_1_1"), std::vector<std::string>{c.line}) << c.line;
   }
+  // Where the symbol hides all names and numbers, a pin needs no hiding of
+  // its own.
+  Symbol bare = named("P");
+  bare.pin_names_visible = bare.pin_numbers_visible = false;
+  nameless.number_visible = false;
+  bare.pins.push_back(nameless);
+  EXPECT_EQ(body_lines(bare, "P_1_1"),
+            std::vector<std::string>{
+                "\t\t\t(pin input line (at -5.08 2.54 0) (length 3.81) (name \"N\"" + tail});
 }
 
 TEST(KicadSymbol, UnitsAndBodyStylesAreSubSymbols) {
