@@ -298,6 +298,24 @@ TEST(Devices, DrawingFramesKeepTheirFieldsAndSheetTexts) {
   EXPECT_EQ(fill_of({5, 5}), TextFill::None);
   EXPECT_TRUE(find_note(sym.log.notes, "text \">AUTHOR\"", "KiCad has no counterpart"));
   EXPECT_FALSE(find_note(sym.log.notes, "frame", ""));
+
+  // Counts beyond EAGLE's limits are held to them, so that a number cannot
+  // make the drawing grow; a frame too small for its bands has none.
+  const char* odd = R"(<symbol name="ODD">
+<frame x1="0" y1="0" x2="500" y2="300" columns="500" rows="2.5" layer="94"/>
+<frame x1="0" y1="0" x2="5" y2="5" columns="2" rows="2" layer="94"/></symbol>)";
+  lib = read(eagle_library("", odd, R"(<deviceset name="ODD"><gates><gate name="G" symbol="ODD" x="0" y="0"/></gates>
+<devices><device name=""/></devices></deviceset>)"));
+  ASSERT_EQ(lib.symbols.size(), 1u);
+  const Symbol& o = lib.symbols[0];
+  // 127 columns and 3 rows: two borders, ticks top and bottom, left and
+  // right; then the small frame's outline alone.
+  EXPECT_EQ(o.graphics.size(), 2u + 2 * 126 + 2 * 2 + 1);
+  EXPECT_EQ(o.texts.size(), 2u * 127 + 2 * 3);
+  EXPECT_TRUE(find_note(o.log.notes, "frame",
+                        "columns=\"500\" is not a whole number from -127 to 127; 127 used"));
+  EXPECT_TRUE(find_note(o.log.notes, "frame", "rows=\"2.5\" is not a whole number"));
+  EXPECT_TRUE(find_note(o.log.notes, "frame 2", "too small for its borders"));
 }
 
 TEST(Devices, SupplySymbolsAndDevicesWithoutPackage) {

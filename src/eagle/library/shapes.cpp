@@ -208,7 +208,8 @@ constexpr double kFrameLabel = 2.032;
 // A count of fields: whole, at most `most` either way (EAGLE's own limits);
 // the sign says which end counting starts from.
 int field_count(const Element& e, const char* name, int most) {
-  const double v = optional_number(e, name, 0);
+  double v = optional_number(e, name, 0);
+  if (!std::isfinite(v)) v = 0;
   const double whole = std::round(std::clamp(v, double(-most), double(most)));
   if (whole != v)
     e.approximated(std::string(name) + "=" + quoted(e.get(name)) + " is not a whole number from " +
