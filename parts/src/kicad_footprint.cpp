@@ -153,7 +153,7 @@ void append_graphic(std::string& out, const Graphic& g) {
 }
 
 void append_text(std::string& out, const Text& text) {
-  append(out, "\t(fp_text user ", kicad_quoted(overbar_markup(text.text, text.overbars)), " ",
+  append(out, "\t(fp_text user ", kicad_quoted(kicad_text(text)), " ",
          at(text.at, text.style.rotation), " ", layer(text.layer), " ", effects(text.style),
          ")\n");
 }

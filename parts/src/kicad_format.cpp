@@ -92,6 +92,29 @@ std::string overbar_markup(std::string_view text, const std::vector<Overbar>& ov
   return out;
 }
 
+std::string_view kicad_text_variable(TextFill fill) {
+  switch (fill) {
+    case TextFill::None: break;
+    case TextFill::Reference: return "${REFERENCE}";
+    case TextFill::Value: return "${VALUE}";
+    case TextFill::Unit: return "${UNIT}";
+    case TextFill::SheetNumber: return "${#}";
+    case TextFill::SheetCount: return "${##}";
+    case TextFill::SheetOfCount: return "${#}/${##}";
+    case TextFill::SheetTitle: return "${TITLE}";
+    case TextFill::FileName: return "${FILENAME}";
+    case TextFill::ProjectName: return "${PROJECTNAME}";
+    case TextFill::Date: return "${ISSUE_DATE}";
+    case TextFill::PlotDate: return "${CURRENT_DATE}";
+  }
+  return {};
+}
+
+std::string kicad_text(const Text& text) {
+  if (text.fill != TextFill::None) return std::string(kicad_text_variable(text.fill));
+  return overbar_markup(text.text, text.overbars);
+}
+
 std::optional<Point> kicad_arc_mid(Point start, Point end, double sweep) {
   // KiCad holds board coordinates as 32-bit nanometres, about 2 m either
   // way: a centre must stay well inside that.

@@ -28,6 +28,14 @@ std::string kicad_quoted(std::string_view text);
 // out of range or overlapping an earlier one are dropped.
 std::string overbar_markup(std::string_view text, const std::vector<Overbar>& overbars);
 
+// The text variable by which KiCad fills in `fill` ("${REFERENCE}"); empty
+// for TextFill::None.
+std::string_view kicad_text_variable(TextFill fill);
+
+// What a text item holds in KiCad's files: its variable when the
+// application fills it in, else its letters with their overbars.
+std::string kicad_text(const Text& text);
+
 // The mid point by which KiCad gives the arc from `start` to `end` turning
 // `sweep` degrees; none when the arc is better written as its chord: no
 // single circle, a bulge below the output's resolution, or a centre beyond

@@ -172,7 +172,7 @@ void append_graphic(std::string& out, const Graphic& g) {
 // properties' and pins'.
 void append_text(std::string& out, const Text& text) {
   const Upright u = upright(text.style);
-  append(out, "\t\t\t(text ", kicad_quoted(overbar_markup(text.text, text.overbars)), " (at ",
+  append(out, "\t\t\t(text ", kicad_quoted(kicad_text(text)), " (at ",
          xy(text.at), u.vertical ? " 900) " : " 0) ", effects(text.style, u, false), ")\n");
 }
 
@@ -209,15 +209,23 @@ const char* pin_shape(PinShape shape) {
   return "line";
 }
 
-// Pins point along one of the four axes.
-void append_pin(std::string& out, const Pin& pin) {
+// KiCad draws no text of size zero: a pin hides its own name or number by
+// that where the symbol shows them.
+constexpr const char* kHiddenFont = "(font (size 0 0))";
+
+// Pins point along one of the four axes. A name or number the whole
+// symbol hides needs no hiding of its own.
+void append_pin(std::string& out, const Symbol& sym, const Pin& pin) {
+  const bool name_shown = pin.name_visible || !sym.pin_names_visible;
+  const bool number_shown = pin.number_visible || !sym.pin_numbers_visible;
   const char* angles[] = {"0", "90", "180", "270"};
   append(out, "\t\t\t(pin ", pin_type(pin.type), " ", pin_shape(pin.shape), " (at ", xy(pin.at),
          " ", angles[quarter_turns(pin.angle)], ") (length ", kicad_number(pin.length), ")");
   if (!pin.visible) out += " (hide yes)";
   append(out, " (name ", kicad_quoted(overbar_markup(pin.name, pin.name_overbars)),
-         " (effects ", kDefaultFont, ")) (number ", kicad_quoted(pin.number), " (effects ",
-         kDefaultFont, ")))\n");
+         " (effects ", name_shown ? kDefaultFont : kHiddenFont, ")) (number ",
+         kicad_quoted(pin.number), " (effects ", number_shown ? kDefaultFont : kHiddenFont,
+         ")))\n");
 }
 
 // Which sub-symbol an item goes in: (unit, body style), 0 meaning all.
@@ -253,7 +261,7 @@ void append_item(std::string& out, const Symbol& sym, const BodyItem& item) {
   switch (item.kind) {
     case BodyItem::kGraphic: return append_graphic(out, sym.graphics[item.index].graphic);
     case BodyItem::kText: return append_text(out, sym.texts[item.index].text);
-    case BodyItem::kPin: return append_pin(out, sym.pins[item.index]);
+    case BodyItem::kPin: return append_pin(out, sym, sym.pins[item.index]);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "kicad_format.h"
 #include "pinmorph/parts/render.h"
 #include "pinmorph/text.h"
 #include "render_palette.h"
@@ -244,10 +245,18 @@ std::string footprint_svg(const Footprint& fp) {
     Paint paint{width, g.fill == Fill::None ? nullptr : "", ""};
     render::draw_shape(layers.on(g.layer), g, paint);
   }
+  const std::string& name = fp.name.empty() ? fp.source_name : fp.name;
+  const std::string& value = fp.value.value.empty() ? name : fp.value.value;
   for (const Text& t : fp.texts) {
+    // As KiCad's footprint editor fills them in: the reference it writes,
+    // the value, and what only a board knows as the variable.
+    const std::string shown = t.fill == TextFill::None      ? t.text
+                              : t.fill == TextFill::Reference ? std::string("REF**")
+                              : t.fill == TextFill::Value     ? value
+                                                              : std::string(kicad_text_variable(t.fill));
     render::TextRun run;
-    run.text = t.text;
-    run.overbars = &t.overbars;
+    run.text = shown;
+    run.overbars = t.fill == TextFill::None ? &t.overbars : nullptr;
     run.at = t.at;
     run.style = readable(t.style);
     render::draw_text(layers.on(t.layer), run);
@@ -271,9 +280,8 @@ std::string footprint_svg(const Footprint& fp) {
   for (const Elements& e : layers.by_slot) body.add(e.box);
   for (const Elements* e : {&pads_top, &pads_bottom, &plated_holes, &mechanical_holes, &keepouts})
     body.add(e->box);
-  const std::string& name = fp.name.empty() ? fp.source_name : fp.name;
   draw_field(layers, fp.reference, fp.reference.value.empty() ? "REF**" : fp.reference.value, body);
-  draw_field(layers, fp.value, fp.value.value.empty() ? name : fp.value.value, body);
+  draw_field(layers, fp.value, value, body);
   for (const Field& f : fp.fields) draw_field(layers, f, f.value, body);
 
   std::vector<render::Group> groups;

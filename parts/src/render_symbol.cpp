@@ -7,6 +7,7 @@
 
 #include "pinmorph/parts/render.h"
 #include "geometry.h"
+#include "kicad_format.h"
 #include "pinmorph/text.h"
 #include "render_palette.h"
 #include "render_svg.h"
@@ -177,8 +178,9 @@ void draw_pin(const Symbol& sym, const Pin& pin, const PinTargets& to) {
   // below it.
   auto beside = [&](double side) { return f(len / 2, side * kPinTextMargin); };
   bool inside = sym.pin_name_offset > 0;
-  bool show_name = sym.pin_names_visible && !pin.name.empty() && pin.name != "~";
-  bool show_number = sym.pin_numbers_visible && !pin.number.empty();
+  bool show_name =
+      sym.pin_names_visible && pin.name_visible && !pin.name.empty() && pin.name != "~";
+  bool show_number = sym.pin_numbers_visible && pin.number_visible && !pin.number.empty();
 
   if (show_name) {
     render::TextRun run{pin.name, &pin.name_overbars, {}, style, nullptr};
@@ -198,6 +200,18 @@ void draw_pin(const Symbol& sym, const Pin& pin, const PinTargets& to) {
     run.at = beside(below ? -1 : 1);
     run.style.v_align = below ? VAlign::Top : VAlign::Bottom;
     render::draw_text(to.numbers, run);
+  }
+}
+
+// A text as KiCad's symbol editor shows it: the reference prefix and the
+// value filled in, the sheet's facts (known only in a schematic) as their
+// variables.
+std::string shown_text(const Symbol& sym, const Text& text, std::string_view value) {
+  switch (text.fill) {
+    case TextFill::None: return text.text;
+    case TextFill::Reference: return sym.reference.value;
+    case TextFill::Value: return std::string(value);
+    default: return std::string(kicad_text_variable(text.fill));
   }
 }
 
@@ -275,17 +289,20 @@ std::string symbol_svg(const Symbol& sym, int unit, int body_style, SharedItems 
     else
       draw_pin(sym, pin, {hidden, hidden_texts, hidden_texts});
   }
+  const std::string& name = sym.name.empty() ? sym.source_name : sym.name;
+  const std::string& value = sym.value.value.empty() ? name : sym.value.value;
   for (const SymbolText& st : sym.texts) {
     if (!shows(st.unit, st.body_style)) continue;
-    render::TextRun run{st.text.text, &st.text.overbars, st.text.at, upright(st.text.style),
-                        nullptr};
+    const bool filled = st.text.fill != TextFill::None;
+    const std::string shown = shown_text(sym, st.text, value);
+    render::TextRun run{shown, filled ? nullptr : &st.text.overbars, st.text.at,
+                        upright(st.text.style), nullptr};
     render::draw_text(texts, run);
   }
   std::string letter = sym.unit_count > 1 ? unit_letter(unit) : "";
-  const std::string& name = sym.name.empty() ? sym.source_name : sym.name;
   if (shows(0, 0)) {
     draw_field(fields, sym.reference, sym.reference.value + "?" + letter);
-    draw_field(fields, sym.value, sym.value.value.empty() ? name : sym.value.value);
+    draw_field(fields, sym.value, value);
     for (const Field& f : sym.fields) draw_field(fields, f, f.value);
   }
 

@@ -46,9 +46,17 @@ std::size_t left_out_drawings(pugi::xml_node package) {
   return n;
 }
 
+// SMD pads of no size: they have no copper and are left out.
+std::size_t copperless_smds(pugi::xml_node package) {
+  std::size_t n = 0;
+  for (pugi::xml_node smd : package.children("smd"))
+    n += smd.attribute("dx").as_double() == 0 || smd.attribute("dy").as_double() == 0;
+  return n;
+}
+
 void check_footprint(pugi::xml_node package, const Footprint& fp) {
   SCOPED_TRACE("package " + fp.source_name);
-  EXPECT_EQ(fp.pads.size(), children(package, {"smd", "pad", "hole"}));
+  EXPECT_EQ(fp.pads.size() + copperless_smds(package), children(package, {"smd", "pad", "hole"}));
   const std::size_t drawn = fp.graphics.size() + fp.keepouts.size() + fp.texts.size() +
                             fp.reference.visible + fp.value.visible;
   EXPECT_EQ(drawn + left_out_drawings(package),

@@ -92,16 +92,19 @@ TEST(Devices, OneSymbolPerDeviceAndTechnology) {
   EXPECT_EQ(ls.graphics.size(), 2u);
   EXPECT_EQ(ls.graphics[1].unit, 2);
 
+  // A pin on two pads is two stacked pins: the first shows, the second
+  // hides under it, passive.
   struct PinCase {
     const char* name;
     const char* number;
     int unit;
     PinType type;
+    bool visible;
   } pins[] = {
-      {"A", "1", 1, PinType::Input},      {"Y", "2", 1, PinType::Output},
-      {"A", "7", 2, PinType::Input},      {"Y", "", 2, PinType::Output},
-      {"VCC", "14", 3, PinType::PowerIn}, {"GND", "7", 3, PinType::PowerIn},
-      {"GND", "14", 3, PinType::PowerIn},
+      {"A", "1", 1, PinType::Input, true},      {"Y", "2", 1, PinType::Output, true},
+      {"A", "7", 2, PinType::Input, true},      {"Y", "", 2, PinType::Output, true},
+      {"VCC", "14", 3, PinType::PowerIn, true}, {"GND", "7", 3, PinType::PowerIn, true},
+      {"GND", "14", 3, PinType::Passive, false},
   };
   ASSERT_EQ(ls.pins.size(), std::size(pins));
   for (std::size_t i = 0; i < std::size(pins); ++i) {
@@ -110,6 +113,7 @@ TEST(Devices, OneSymbolPerDeviceAndTechnology) {
     EXPECT_EQ(ls.pins[i].number, pins[i].number);
     EXPECT_EQ(ls.pins[i].unit, pins[i].unit);
     EXPECT_EQ(ls.pins[i].type, pins[i].type);
+    EXPECT_EQ(ls.pins[i].visible, pins[i].visible);
   }
   const Pin& y = ls.pins[1];
   EXPECT_EQ(y.at, (Point{10, 0}));
@@ -181,18 +185,137 @@ TEST(Devices, PlaceholdersPlaceFieldsOnce) {
   // Gate B shows >NAME at the same place as gate A; gate P elsewhere.
   EXPECT_FALSE(find_note(ls.log.notes, "gate \"B\"", "the field shows at the place"));
   EXPECT_TRUE(find_note(ls.log.notes, "gate \"P\" (symbol \"PWR\") text \">NAME\"",
-                        "the field shows at the place the first gate gives it"));
+                        "of a further gate: the field shows at the place the first gives it"));
   EXPECT_TRUE(ls.texts.empty());
 }
 
-TEST(Devices, PinNamesAndNumbersShowAsMostPinsSay) {
-  Library lib = read(eagle_library(kPackages, kSymbols, kGate));
-  const Symbol& ls = lib.symbols.at(0);
-  // Five of six pins show both; GND shows only its pad number.
-  EXPECT_TRUE(ls.pin_names_visible);
-  EXPECT_TRUE(ls.pin_numbers_visible);
-  EXPECT_TRUE(find_note(ls.log.notes, "pin \"GND\"", "its name is hidden in EAGLE"));
-  EXPECT_FALSE(find_note(ls.log.notes, "pin \"GND\"", "pad number is"));
+TEST(Devices, PinNamesAndNumbersShowPinByPin) {
+  const char* symbols = R"(
+<symbol name="REG">
+<pin name="IN" x="0" y="0" length="short"/>
+<pin name="GND" x="0" y="-5" length="short" visible="pad"/>
+<pin name="OUT" x="9" y="0" length="short" visible="pin" rot="R180"/>
+<pin name="ADJ" x="9" y="-5" length="short" visible="off" rot="R180"/>
+</symbol>
+<symbol name="JACK"><pin name="T" x="0" y="0" visible="off"/><pin name="R" x="0" y="2" visible="pin"/>
+<pin name="S" x="0" y="4" visible="off"/></symbol>
+<symbol name="BARE"><pin name="1" x="0" y="0" visible="off"/><pin name="2" x="0" y="2" visible="off"/></symbol>
+)";
+  std::string devicesets;
+  for (const char* name : {"REG", "JACK", "BARE"})
+    devicesets += std::string("<deviceset name=\"") + name + "\"><gates><gate name=\"G\" symbol=\"" +
+                  name + "\" x=\"0\" y=\"0\"/></gates><devices><device name=\"\" package=\"SO14\">"
+                  "<connects><connect gate=\"G\" pin=\"" + (name[0] == 'B' ? "1" : name[0] == 'J' ? "T" : "IN") +
+                  "\" pad=\"1\"/></connects></device></devices></deviceset>";
+  Library lib = read(eagle_library(kPackages, symbols, devicesets));
+  ASSERT_EQ(lib.symbols.size(), 3u);
+  struct Case {
+    const char* part;
+    bool names, numbers;           // shown for the symbol
+    std::vector<bool> pin_names, pin_numbers;
+  } cases[] = {
+      // The symbol shows what any pin shows; each pin hides the rest.
+      {"REG", true, true, {true, false, true, false}, {true, true, false, false}},
+      // Only one pin shows a name: the others' names hide by pin.
+      {"JACK", true, false, {false, true, false}, {false, false, false}},
+      {"BARE", false, false, {false, false}, {false, false}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const Symbol& sym = lib.symbols[i];
+    SCOPED_TRACE(c.part);
+    EXPECT_EQ(sym.source_name, c.part);
+    EXPECT_EQ(sym.pin_names_visible, c.names);
+    EXPECT_EQ(sym.pin_numbers_visible, c.numbers);
+    ASSERT_EQ(sym.pins.size(), c.pin_names.size());
+    for (std::size_t p = 0; p < sym.pins.size(); ++p) {
+      SCOPED_TRACE(sym.pins[p].name);
+      EXPECT_EQ(sym.pins[p].name_visible, c.pin_names[p]);
+      EXPECT_EQ(sym.pins[p].number_visible, c.pin_numbers[p]);
+    }
+    // What KiCad draws matches EAGLE pin by pin: nothing left to report.
+    EXPECT_FALSE(find_note(sym.log.notes, "pin", "in EAGLE"));
+  }
+}
+
+TEST(Devices, DrawingFramesKeepTheirFieldsAndSheetTexts) {
+  const char* symbols = R"(
+<symbol name="A4">
+<frame x1="0" y1="0" x2="90" y2="60" columns="3" rows="-2" layer="94" border-right="no"/>
+<text x="60" y="10" size="2.54" layer="94">&gt;DRAWING_NAME</text>
+<text x="60" y="5" size="2.54" layer="94">&gt;SHEET</text>
+<text x="70" y="5" size="2.54" layer="94">&gt;LAST_DATE_TIME</text>
+<text x="5" y="5" size="2.54" layer="94">&gt;AUTHOR</text>
+<text x="40" y="5" size="2.54" layer="94">&gt;NAME</text>
+<text x="40" y="8" size="2.54" layer="94">&gt;NAME</text>
+</symbol>
+)";
+  const char* devicesets = R"(<deviceset name="A4" prefix="FRAME"><gates><gate name="G$1" symbol="A4" x="0" y="0"/></gates>
+<devices><device name=""/></devices></deviceset>)";
+  Library lib = read(eagle_library("", symbols, devicesets));
+  ASSERT_EQ(lib.symbols.size(), 1u);
+  const Symbol& sym = lib.symbols[0];
+  // Outer and inner border, then the ticks between fields: two columns
+  // apart at the top and bottom, one row apart on the left only.
+  ASSERT_EQ(sym.graphics.size(), 2u + 2 * 2 + 1);
+  EXPECT_EQ(std::get<Rect>(sym.graphics[0].graphic.shape).b, (Point{90, 60}));
+  const Rect inner = std::get<Rect>(sym.graphics[1].graphic.shape);
+  EXPECT_EQ(inner.a, (Point{3.81, 3.81}));
+  EXPECT_EQ(inner.b, (Point{90, 60 - 3.81}));  // no band on the right
+  std::vector<std::pair<std::string, Point>> labels;
+  for (const SymbolText& t : sym.texts)
+    if (t.text.fill == TextFill::None && t.text.text.size() == 1)
+      labels.emplace_back(t.text.text, t.text.at);
+  const double band = 3.81 / 2;
+  const std::vector<std::pair<std::string, Point>> expected = {
+      {"1", {15, band}}, {"1", {15, 60 - band}}, {"2", {45, band}},  {"2", {45, 60 - band}},
+      {"3", {75, band}}, {"3", {75, 60 - band}},
+      // Negative rows letter from the bottom: B on top.
+      {"B", {band, 45}}, {"A", {band, 15}},
+  };
+  ASSERT_EQ(labels.size(), expected.size());
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(labels[i].first, expected[i].first);
+    EXPECT_NEAR(labels[i].second.x, expected[i].second.x, 1e-9);
+    EXPECT_NEAR(labels[i].second.y, expected[i].second.y, 1e-9);
+  }
+
+  auto fill_of = [&](Point at) {
+    for (const SymbolText& t : sym.texts)
+      if (t.text.at == at) return t.text.fill;
+    ADD_FAILURE() << "no text at " << at.x << ", " << at.y;
+    return TextFill::None;
+  };
+  EXPECT_EQ(fill_of({60, 10}), TextFill::FileName);
+  EXPECT_EQ(fill_of({60, 5}), TextFill::SheetOfCount);
+  EXPECT_EQ(fill_of({70, 5}), TextFill::Date);
+  // The first >NAME places the field; a second one in the same symbol
+  // shows the reference where it stands.
+  EXPECT_EQ(sym.reference.at, (Point{40, 5}));
+  EXPECT_EQ(fill_of({40, 8}), TextFill::Reference);
+  // An attribute the part does not have stays as written.
+  EXPECT_EQ(fill_of({5, 5}), TextFill::None);
+  EXPECT_TRUE(find_note(sym.log.notes, "text \">AUTHOR\"", "KiCad has no counterpart"));
+  EXPECT_FALSE(find_note(sym.log.notes, "frame", ""));
+
+  // Counts beyond EAGLE's limits are held to them, so that a number cannot
+  // make the drawing grow; a frame too small for its bands has none.
+  const char* odd = R"(<symbol name="ODD">
+<frame x1="0" y1="0" x2="500" y2="300" columns="500" rows="2.5" layer="94"/>
+<frame x1="0" y1="0" x2="5" y2="5" columns="2" rows="2" layer="94"/></symbol>)";
+  lib = read(eagle_library("", odd, R"(<deviceset name="ODD"><gates><gate name="G" symbol="ODD" x="0" y="0"/></gates>
+<devices><device name=""/></devices></deviceset>)"));
+  ASSERT_EQ(lib.symbols.size(), 1u);
+  const Symbol& o = lib.symbols[0];
+  // 127 columns and 3 rows: two borders, ticks top and bottom, left and
+  // right; then the small frame's outline alone.
+  EXPECT_EQ(o.graphics.size(), 2u + 2 * 126 + 2 * 2 + 1);
+  EXPECT_EQ(o.texts.size(), 2u * 127 + 2 * 3);
+  EXPECT_TRUE(find_note(o.log.notes, "frame",
+                        "columns=\"500\" is not a whole number from -127 to 127; 127 used"));
+  EXPECT_TRUE(find_note(o.log.notes, "frame", "rows=\"2.5\" is not a whole number"));
+  EXPECT_TRUE(find_note(o.log.notes, "frame 2", "too small for its borders"));
 }
 
 TEST(Devices, SupplySymbolsAndDevicesWithoutPackage) {
@@ -237,13 +360,13 @@ TEST(Devices, SupplySymbolsAndDevicesWithoutPackage) {
   EXPECT_TRUE(logo.pin_names_visible);
   EXPECT_FALSE(logo.pin_numbers_visible);
   EXPECT_TRUE(find_note(logo.log.notes, "connects", "the device has no package"));
-  // >MPN shows the attribute; >GATE stays a text.
+  // >MPN shows the attribute; >GATE is a text showing the unit.
   ASSERT_EQ(logo.fields.size(), 1u);
   EXPECT_TRUE(logo.fields[0].visible);
   EXPECT_EQ(logo.fields[0].at, (Point{0, 12}));
   ASSERT_EQ(logo.texts.size(), 1u);
-  EXPECT_EQ(logo.texts[0].text.text, ">GATE");
-  EXPECT_TRUE(find_note(logo.log.notes, "text \">GATE\"", "kept as plain text"));
+  EXPECT_EQ(logo.texts[0].text.fill, TextFill::Unit);
+  EXPECT_FALSE(find_note(logo.log.notes, "text \">GATE\"", ""));
 }
 
 TEST(Devices, PackagesAndSymbolsAreFoundByNameThenByLetterCase) {

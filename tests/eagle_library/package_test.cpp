@@ -148,21 +148,19 @@ TEST(Pads, HolesFlagsAndUnreadablePads) {
 <pad name="C" x="0" y="0" drill="-1"/>
 <smd name="D" x="0" y="0" dx="1" dy="1" layer="7"/>
 )");
-  ASSERT_EQ(fp.pads.size(), 4u);
+  ASSERT_EQ(fp.pads.size(), 3u);
   EXPECT_EQ(fp.pads[0].type, PadType::NonPlatedHole);
   EXPECT_EQ(fp.pads[0].number, "");
   EXPECT_EQ(fp.pads[0].width, 3.2);
   EXPECT_EQ(fp.pads[0].drill->width, 3.2);
   EXPECT_FALSE(fp.pads[1].mask);
   EXPECT_FALSE(fp.pads[1].thermals);
-  // A pad of no size only serves connects: it stays, as small as KiCad allows.
-  EXPECT_EQ(fp.pads[2].number, "NC");
-  EXPECT_EQ(fp.pads[2].width, 0.001);
-  EXPECT_TRUE(find_note(fp.log.notes, "smd \"NC\"", "made 0.001 mm"));
+  // A pad of no size has no copper: it is left out, not made a speck of it.
+  EXPECT_TRUE(find_note(fp.log.notes, "smd \"NC\"", "has no copper: left out"));
   EXPECT_TRUE(find_note(fp.log.notes, "smd \"B\"", "x=\"zero\" is not a number"));
   EXPECT_TRUE(find_note(fp.log.notes, "pad \"C\"", "drill=\"-1\" is not positive"));
-  EXPECT_EQ(fp.pads[3].number, "D");
-  EXPECT_FALSE(fp.pads[3].bottom);
+  EXPECT_EQ(fp.pads[2].number, "D");
+  EXPECT_FALSE(fp.pads[2].bottom);
   EXPECT_TRUE(find_note(fp.log.notes, "smd \"D\"", "the top used"));
   EXPECT_EQ(fp.log.source_items.at("smd"), 3u);
   EXPECT_EQ(fp.log.source_items.at("pad"), 2u);
@@ -348,10 +346,12 @@ TEST(Keepouts, RestrictLayersAndCopperCutouts) {
 
 TEST(Texts, NameAndValuePlaceTheFields) {
   Footprint fp = read_package(R"(
-<text x="9" y="9" size="1" layer="21">&gt;NAME</text>
+<text x="9" y="9" size="1" layer="22" rot="MR0">&gt;NAME</text>
 <text x="1" y="2" size="1.27" ratio="10" layer="25" rot="R180">&gt;NAME</text>
 <text x="3" y="4" size="1" layer="22" rot="MR0" align="center">!RST!</text>
 <text x="5" y="6" size="1" layer="21">&gt;PART</text>
+<text x="7" y="6" size="1" layer="21">&gt;SHEET</text>
+<text x="7" y="8" size="1" layer="21">&gt;last_date_time</text>
 <description>&lt;b&gt;SO-8&lt;/b&gt;&lt;p&gt;small outline</description>
 )");
   EXPECT_TRUE(fp.reference.visible);
@@ -363,18 +363,29 @@ TEST(Texts, NameAndValuePlaceTheFields) {
   EXPECT_EQ(fp.reference.style.h_align, HAlign::Right);
   EXPECT_EQ(fp.reference.style.v_align, VAlign::Top);
   EXPECT_FALSE(fp.value.visible);
-  ASSERT_EQ(fp.texts.size(), 3u);
+  ASSERT_EQ(fp.texts.size(), 5u);
   EXPECT_EQ(fp.texts[0].text, "RST");
+  EXPECT_EQ(fp.texts[0].fill, TextFill::None);
   EXPECT_EQ(fp.texts[0].overbars, (std::vector<Overbar>{{0, 3}}));
   EXPECT_EQ(fp.texts[0].layer, Layer::SilkBottom);
   EXPECT_TRUE(fp.texts[0].style.mirrored);
-  EXPECT_EQ(fp.texts[1].text, ">PART");
-  EXPECT_EQ(fp.texts[2].text, ">NAME");
-  EXPECT_EQ(fp.texts[2].at, (Point{9, 9}));
-  EXPECT_TRUE(find_note(fp.log.notes, "text \">NAME\" at (9, 9)", "a further \">NAME\""));
-  EXPECT_TRUE(find_note(fp.log.notes, "text \">PART\"", "kept as plain text"));
+  // Placeholders beyond the one placing a field show what KiCad fills in.
+  EXPECT_EQ(fp.texts[1].fill, TextFill::Reference);  // >PART
+  EXPECT_EQ(fp.texts[1].at, (Point{5, 6}));
+  // A board knows no sheet: that one stays as written.
+  EXPECT_EQ(fp.texts[2].text, ">SHEET");
+  EXPECT_EQ(fp.texts[2].fill, TextFill::None);
+  EXPECT_TRUE(find_note(fp.log.notes, "text \">SHEET\"", "KiCad has no counterpart"));
+  EXPECT_EQ(fp.texts[3].fill, TextFill::Date);
+  // The further >NAME, mirrored on the bottom silk, shows the reference too.
+  EXPECT_EQ(fp.texts[4].fill, TextFill::Reference);
+  EXPECT_EQ(fp.texts[4].at, (Point{9, 9}));
+  EXPECT_EQ(fp.texts[4].layer, Layer::SilkBottom);
+  EXPECT_TRUE(fp.texts[4].style.mirrored);
+  EXPECT_FALSE(find_note(fp.log.notes, "text \">NAME\"", ""));
+  EXPECT_FALSE(find_note(fp.log.notes, "text \">PART\"", ""));
   EXPECT_EQ(fp.description, "SO-8\nsmall outline");
-  EXPECT_EQ(fp.log.source_items.at("text"), 4u);
+  EXPECT_EQ(fp.log.source_items.at("text"), 6u);
 }
 
 TEST(Notes, UnknownElementsAndAttributesAreReported) {

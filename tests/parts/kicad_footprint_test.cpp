@@ -283,6 +283,14 @@ TEST(KicadFootprint, PropertiesAndTexts) {
   text.style = {.size = 2, .thickness = 0, .rotation = -30, .mirrored = false, .bold = true,
                 .italic = true, .h_align = HAlign::Right, .v_align = VAlign::Top};
   fp.texts.push_back(text);
+  // A text the board fills in: the reference again, mirrored on the back.
+  Text again;
+  again.text = ">NAME";
+  again.fill = TextFill::Reference;
+  again.overbars = {{0, 2}};  // no markup in a variable
+  again.layer = Layer::SilkBottom;
+  again.style.mirrored = true;
+  fp.texts.push_back(again);
 
   const std::string text_out = kicad_footprint(fp);
   EXPECT_NE(text_out.find("\t(property \"Reference\" \"REF**\" (at 0 0 90) (layer \"B.SilkS\") "
@@ -300,6 +308,8 @@ TEST(KicadFootprint, PropertiesAndTexts) {
                 "\t(fp_text user \"~{WR}\\nline\" (at 2 3 330) (layer \"Cmts.User\") (effects "
                 "(font (size 2 2) (thickness 0.4) (bold yes) (italic yes)) (justify right "
                 "top)))",
+                "\t(fp_text user \"${REFERENCE}\" (at 0 0 0) (layer \"B.SilkS\") (effects "
+                "(font (size 1.27 1.27) (thickness 0.1905)) (justify mirror)))",
             }));
 }
 

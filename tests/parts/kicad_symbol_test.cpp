@@ -270,6 +270,29 @@ TEST(KicadSymbol, TextsTurnToHorizontalOrVertical) {
   }
 }
 
+TEST(KicadSymbol, FilledInTextsAreTextVariables) {
+  const std::pair<TextFill, std::string> cases[] = {
+      {TextFill::None, "\">NAME\""},
+      {TextFill::Reference, "\"${REFERENCE}\""},
+      {TextFill::Value, "\"${VALUE}\""},
+      {TextFill::Unit, "\"${UNIT}\""},
+      {TextFill::SheetOfCount, "\"${#}/${##}\""},
+      {TextFill::SheetCount, "\"${##}\""},
+      {TextFill::FileName, "\"${FILENAME}\""},
+      {TextFill::Date, "\"${ISSUE_DATE}\""},
+  };
+  for (const auto& [fill, quoted] : cases) {
+    Symbol s = named("T");
+    Text text;
+    text.text = ">NAME";
+    text.fill = fill;
+    s.texts.push_back({text, 1, 1});
+    EXPECT_EQ(body_lines(s, "T_1_1"),
+              std::vector<std::string>{"\t\t\t(text " + quoted +
+                                       " (at 0 0 0) (effects (font (size 1.27 1.27))))"});
+  }
+}
+
 TEST(KicadSymbol, Pins) {
   struct Case {
     Pin pin;
@@ -288,6 +311,12 @@ TEST(KicadSymbol, Pins) {
   };
   Pin hidden = pin(PinType::PowerIn, PinShape::Line, 0);
   hidden.visible = false;
+  // A pin hides its own name or number by a font of size 0, which KiCad
+  // does not draw.
+  Pin nameless = pin(PinType::Input, PinShape::Line, 0);
+  nameless.name_visible = false;
+  Pin numberless = pin(PinType::Input, PinShape::Line, 0);
+  numberless.number_visible = false;
   Pin barred = pin(PinType::OpenCollector, PinShape::InvertedClock, 0);
   barred.name = "CS/WR";
   barred.name_overbars = {{0, 2}, {3, 5}};
@@ -307,6 +336,12 @@ TEST(KicadSymbol, Pins) {
        "\t\t\t(pin open_emitter non_logic (at -5.08 2.54 270) (length 3.81) (name \"N\"" + tail},
       {hidden,
        "\t\t\t(pin power_in line (at -5.08 2.54 0) (length 3.81) (hide yes) (name \"N\"" + tail},
+      {nameless,
+       "\t\t\t(pin input line (at -5.08 2.54 0) (length 3.81) (name \"N\" (effects (font "
+       "(size 0 0)))) (number \"7\" (effects (font (size 1.27 1.27)))))"},
+      {numberless,
+       "\t\t\t(pin input line (at -5.08 2.54 0) (length 3.81) (name \"N\" (effects (font "
+       "(size 1.27 1.27)))) (number \"7\" (effects (font (size 0 0)))))"},
       {barred, "\t\t\t(pin open_collector inverted_clock (at -5.08 2.54 0) (length 3.81) (name "
                "\"~{CS}/~{WR}\"" + tail},
   };
@@ -315,6 +350,15 @@ TEST(KicadSymbol, Pins) {
     s.pins.push_back(c.pin);
     EXPECT_EQ(body_lines(s, "P_1_1"), std::vector<std::string>{c.line}) << c.line;
   }
+  // Where the symbol hides all names and numbers, a pin needs no hiding of
+  // its own.
+  Symbol bare = named("P");
+  bare.pin_names_visible = bare.pin_numbers_visible = false;
+  nameless.number_visible = false;
+  bare.pins.push_back(nameless);
+  EXPECT_EQ(body_lines(bare, "P_1_1"),
+            std::vector<std::string>{
+                "\t\t\t(pin input line (at -5.08 2.54 0) (length 3.81) (name \"N\"" + tail});
 }
 
 TEST(KicadSymbol, UnitsAndBodyStylesAreSubSymbols) {

@@ -192,6 +192,22 @@ TEST(FootprintPicture, LayersKeepTheirGroupsAndGraphicsTheirShapes) {
   EXPECT_EQ(group(svg, "fab-top"), "") << "a hidden value is not drawn";
 }
 
+TEST(FootprintPicture, FilledInTextsShowWhatKiCadShows) {
+  Footprint fp;
+  fp.source_name = "SOT23";
+  fp.reference.visible = fp.value.visible = false;
+  for (TextFill fill : {TextFill::None, TextFill::Reference, TextFill::Value, TextFill::Date}) {
+    Text t{">NAME", {}, {0, 0}, Layer::Eco1, {}};
+    t.fill = fill;
+    fp.texts.push_back(t);
+  }
+  const std::string eco = group(footprint_svg(fp), "eco1");
+  std::vector<std::string> shown;
+  for (std::size_t at = eco.find("\">"); at != std::string::npos; at = eco.find("\">", at + 1))
+    shown.push_back(eco.substr(at + 2, eco.find("</text>", at) - at - 2));
+  EXPECT_EQ(shown, (std::vector<std::string>{"&gt;NAME", "REF**", "SOT23", "${ISSUE_DATE}"}));
+}
+
 TEST(FootprintPicture, ViewBoxHoldsTheDrawingAndTheTitleSaysWhatItIs) {
   Footprint fp;
   fp.name = "wide";

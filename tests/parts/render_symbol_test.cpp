@@ -89,6 +89,17 @@ TEST(SymbolPicture, VisibilityFollowsTheSymbolAndThePin) {
   s.pin_numbers_visible = false;
   EXPECT_EQ(group(symbol_svg(s, 1, 1), "pin-numbers"), "");
 
+  // A pin hides its own name or number where the symbol shows them.
+  Symbol own = one_pin(0, 0.508);
+  own.pins.push_back(pin("DATA", "8", {0, -2.54}, 0));
+  own.pins[0].name_visible = false;
+  own.pins[1].number_visible = false;
+  svg = symbol_svg(own, 1, 1);
+  EXPECT_EQ(group(svg, "pin-names").find(">CLK<"), std::string::npos);
+  EXPECT_NE(group(svg, "pin-names").find(">DATA<"), std::string::npos);
+  EXPECT_NE(group(svg, "pin-numbers").find(">7<"), std::string::npos);
+  EXPECT_EQ(group(svg, "pin-numbers").find(">8<"), std::string::npos);
+
   // A hidden pin is drawn in the hidden colour, apart from the others.
   Symbol h = one_pin(0, 0.508);
   h.pins[0].visible = false;
@@ -160,6 +171,28 @@ TEST(SymbolPicture, TextsStayReadableAndBodiesKeepTheirFill) {
   EXPECT_EQ(group(svg, "body-background"),
             "<path d=\"M-2 -1 H2 V1 H-2 Z\" fill=\"#ffffc2\" stroke-width=\"0.1524\"/>");
   EXPECT_EQ(group(svg, "body"), "<circle cx=\"0\" cy=\"0\" r=\"0.5\" stroke-width=\"0.3\"/>");
+}
+
+TEST(SymbolPicture, FilledInTextsShowWhatKiCadShows) {
+  Symbol s;
+  s.source_name = "LM7805";
+  s.reference.value = "U";
+  s.reference.visible = s.value.visible = false;
+  const std::pair<TextFill, std::string> cases[] = {
+      {TextFill::None, "&gt;NAME"},  // as written
+      {TextFill::Reference, "U"},
+      {TextFill::Value, "LM7805"},
+      // What only a schematic knows stays a variable, as in KiCad's editor.
+      {TextFill::SheetOfCount, "${#}/${##}"},
+  };
+  for (const auto& [fill, shown] : cases) {
+    Text t{">NAME", {}, {0, 0}, Layer::FabTop, {}};
+    t.fill = fill;
+    if (fill != TextFill::None) t.overbars = {{0, 2}};  // no overbar on what is filled in
+    s.texts = {{t, 1, 1}};
+    const std::string texts = group(symbol_svg(s, 1, 1), "texts");
+    EXPECT_NE(texts.find(">" + shown + "</text>"), std::string::npos) << texts;
+  }
 }
 
 TEST(SymbolPicture, PinShapesAddTheirMarks) {

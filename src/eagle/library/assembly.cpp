@@ -54,7 +54,7 @@ struct Assembler {
   parts::Symbol& sym;
   NoteLog& notes;
   std::map<std::string, std::size_t> field_of_attribute;  // upper-case name -> index in fields
-  std::set<std::string> placed;  // placeholders that have placed their field
+  std::map<std::string, int> placed_by;  // placeholder name -> the unit that placed its field
 
   void attributes() {
     for (const Attribute& a : plan.attributes) {
@@ -92,52 +92,50 @@ struct Assembler {
       field = &sym.fields[it->second];
     }
     const std::string item = gate_item(gate, p.item);
-    if (!field) {
-      notes.approximated(
-          item, "EAGLE fills in " + quoted(p.text.raw) + " in a schematic; kept as plain text");
+    const parts::TextFill fill = placeholder_fill(p.name, TextPlace::Schematic);
+    auto as_text = [&] {
       sym.texts.push_back({.text = p.text.text, .unit = unit, .body_style = 1});
+      sym.texts.back().text.fill = fill;
+    };
+    if (!field) {
+      if (fill == parts::TextFill::None)
+        notes.approximated(item, "EAGLE fills in " + quoted(p.text.raw) +
+                                     " in a schematic; KiCad has no counterpart: kept as plain "
+                                     "text");
+      as_text();
       return;
     }
-    if (placed.insert(p.name).second) {
+    auto [placer, fresh] = placed_by.emplace(p.name, unit);
+    if (fresh) {
       field->visible = true;
       field->at = p.text.text.at;
       field->style = p.text.text.style;
+    } else if (placer->second == unit && fill != parts::TextFill::None) {
+      // A second one in the same symbol shows the field's value there too;
+      // KiCad draws the field itself on every unit.
+      as_text();
     } else if (!same_place(p.text.text, *field)) {
       notes.approximated(item, quoted(p.text.raw) +
-                                   " of a further gate: the field shows at the "
-                                   "place the first gate gives it");
+                                   (placer->second == unit ? " a second time in the symbol"
+                                                           : " of a further gate") +
+                                   ": the field shows at the place the first gives it");
     }
   }
 
+  // KiCad shows or hides pin names and numbers for the whole symbol and
+  // lets a pin hide its own: the symbol shows them when any pin does.
   void pin_visibility() {
-    std::size_t total = 0, names = 0, numbers = 0;
+    bool names = false, numbers = false;
     for (const Gate& gate : *plan.gates) {
       if (!gate.draft) continue;
       for (const DraftPin& p : gate.draft->pins) {
-        ++total;
-        names += p.shows_name;
-        numbers += p.shows_number;
+        names = names || p.shows_name;
+        numbers = numbers || p.shows_number;
       }
     }
-    sym.pin_names_visible = names * 2 >= total;
+    sym.pin_names_visible = names;
     // Without a package there are no pad numbers to show.
-    sym.pin_numbers_visible = plan.has_package && numbers * 2 >= total;
-    for (const Gate& gate : *plan.gates) {
-      if (!gate.draft) continue;
-      for (const DraftPin& p : gate.draft->pins) {
-        auto item = [&] { return gate_item(gate, "pin " + quoted(p.eagle_name)); };
-        if (p.shows_name != sym.pin_names_visible)
-          notes.approximated(item(), std::string("its name is ") +
-                                         (p.shows_name ? "shown" : "hidden") +
-                                         " in EAGLE: KiCad shows or hides the pin names of a "
-                                         "whole symbol, here as most pins say");
-        if (plan.has_package && p.shows_number != sym.pin_numbers_visible)
-          notes.approximated(item(), std::string("its pad number is ") +
-                                         (p.shows_number ? "shown" : "hidden") +
-                                         " in EAGLE: KiCad shows or hides the pin numbers of a "
-                                         "whole symbol, here as most pins say");
-      }
-    }
+    sym.pin_numbers_visible = plan.has_package && numbers;
   }
 
   void units() {
@@ -162,6 +160,8 @@ struct Assembler {
         ++pins;
         parts::Pin pin = p.pin;
         pin.unit = unit;
+        pin.name_visible = p.shows_name;
+        pin.number_visible = p.shows_number;
         if (!plan.has_package) {
           pin.number = p.eagle_name;
           sym.pins.push_back(std::move(pin));
@@ -174,10 +174,19 @@ struct Assembler {
           sym.pins.push_back(std::move(pin));
           continue;
         }
-        // A pin on several pads becomes one pin per pad, stacked.
+        // A pin on several pads becomes one pin per pad, stacked: the first
+        // shows, the others hide under it, as KiCad's own libraries stack
+        // pins. They are passive, so that they neither drive the net against
+        // the shown one nor, hidden power inputs, join a global net of their
+        // name.
         for (const std::string& pad : pads) {
           sym.pins.push_back(pin);
-          sym.pins.back().number = pad;
+          parts::Pin& stacked = sym.pins.back();
+          stacked.number = pad;
+          if (&pad != &pads.front()) {
+            stacked.visible = false;
+            stacked.type = parts::PinType::Passive;
+          }
         }
       }
       for (const parts::Note& note : d.notes)

@@ -133,7 +133,11 @@ struct DeviceReader {
     for (std::size_t g = 0; g < set.gates.size(); ++g)
       if (set.gates[g].draft) pads[g].resize(set.gates[g].draft->pins.size());
     const std::set<std::string>* known_pads = nullptr;
-    if (fp) known_pads = &index.pad_numbers.at(fp);
+    const std::set<std::string>* copperless = nullptr;
+    if (fp) {
+      known_pads = &index.pad_numbers.at(fp);
+      copperless = &index.copperless_pads.at(fp);
+    }
     std::map<std::string, std::string> pin_of_pad;
     for (pugi::xml_node c : connects.children()) {
       if (c.type() != pugi::node_element) continue;
@@ -169,6 +173,9 @@ struct DeviceReader {
         if (known_pads && !known_pads->count(pad))
           e.approximated("pad " + quoted(pad) + " is not in package " + quoted(package) +
                          "; the pin keeps its number");
+        else if (copperless && copperless->count(pad))
+          e.approximated("pad " + quoted(pad) + " of package " + quoted(package) +
+                         " has no size and is left out; the pin keeps its number");
         auto [it, fresh] = pin_of_pad.emplace(pad, gate + "." + pin);
         if (!fresh)
           e.approximated("pad " + quoted(pad) + " also connects to pin " + quoted(it->second));

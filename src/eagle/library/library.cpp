@@ -62,6 +62,7 @@ struct LibraryReader {
   NoteLog notes;
   std::set<std::string> footprint_names;
   std::map<std::string, std::string> lower_names;  // lower-case name -> first name
+  std::vector<std::set<std::string>> copperless_pads;  // per footprint
 
   void footprints(pugi::xml_node packages, const LayerMap& layers, VerticalText vertical) {
     for (pugi::xml_node package : packages.children()) {
@@ -77,7 +78,8 @@ struct LibraryReader {
                                 .reason = "a package without a name attribute"});
         continue;
       }
-      parts::Footprint fp = convert_package(package, layers, vertical);
+      ConvertedPackage converted = convert_package(package, layers, vertical);
+      parts::Footprint& fp = converted.footprint;
       const std::string item = "package " + quoted(fp.source_name);
       if (!footprint_names.insert(fp.source_name).second) {
         fp.log.notes.push_back({.item = "package",
@@ -93,6 +95,7 @@ struct LibraryReader {
                                      "number");
       }
       lib.footprints.push_back(std::move(fp));
+      copperless_pads.push_back(std::move(converted.copperless_pads));
     }
   }
 
@@ -155,7 +158,7 @@ std::string xml_text(pugi::xml_node node) {
 void read_library_parts(pugi::xml_node library, const LayerMap& layers, VerticalText vertical,
                         ExpansionBudget& budget, parts::Library& lib, NoteLog& notes,
                         PartKeys* keys) {
-  LibraryReader reader{lib, std::move(notes), {}, {}};
+  LibraryReader reader{lib, std::move(notes), {}, {}, {}};
   const std::size_t first_footprint = lib.footprints.size();
   const pugi::xml_node packages = library.child("packages");
   reader.footprints(packages, layers, vertical);
@@ -171,6 +174,9 @@ void read_library_parts(pugi::xml_node library, const LayerMap& layers, Vertical
     index.packages_by_lower_name.emplace(pinmorph::ascii_lower(fp.source_name), &fp);
     std::set<std::string>& pads = index.pad_numbers[&fp];
     for (const parts::Pad& pad : fp.pads) pads.insert(pad.number);
+    std::set<std::string>& copperless = reader.copperless_pads[i - first_footprint];
+    pads.insert(copperless.begin(), copperless.end());
+    index.copperless_pads[&fp] = std::move(copperless);
   }
   std::deque<SymbolDraft> drafts;
   const pugi::xml_node symbols = library.child("symbols");

@@ -19,12 +19,21 @@ bool is_drawing(std::string_view kind) {
          kind == "frame";
 }
 
-std::optional<parts::Graphic> read_drawing(std::string_view kind, const Element& e) {
-  if (kind == "wire") return read_wire(e);
-  if (kind == "circle") return read_circle(e);
-  if (kind == "rectangle") return read_rectangle(e);
-  if (kind == "polygon") return read_polygon(e);
-  return read_frame(e);
+// A drawing's graphics, and texts when it has some (a frame's labels).
+std::optional<FrameDrawing> read_drawing(std::string_view kind, const Element& e) {
+  std::optional<parts::Graphic> g;
+  if (kind == "wire")
+    g = read_wire(e);
+  else if (kind == "circle")
+    g = read_circle(e);
+  else if (kind == "rectangle")
+    g = read_rectangle(e);
+  else if (kind == "polygon")
+    g = read_polygon(e);
+  else
+    return read_frame(e);
+  if (!g) return std::nullopt;
+  return FrameDrawing{.graphics = {std::move(*g)}, .texts = {}};
 }
 
 // The text that places a field: the first with the placeholder on one of
@@ -33,7 +42,6 @@ struct FieldText {
   ReadText text;
   int eagle_layer;
   parts::Layer layer;
-  std::string item;
 };
 
 std::optional<std::size_t> pick(const std::vector<FieldText>& candidates, int preferred_top,
@@ -79,8 +87,10 @@ struct PackageReader {
       e.left_out("on layer " + layers.describe(*layer) + ", which EAGLE fills by itself");
       return;
     }
-    std::optional<parts::Graphic> g = read_drawing(kind, e);
-    if (!g) return;
+    std::optional<FrameDrawing> drawn = read_drawing(kind, e);
+    if (!drawn) return;
+    // Every drawing's first graphic is its outline.
+    parts::Graphic* g = &drawn->graphics.front();
     if (target.use == LayerUse::Restrict) {
       keepout(*g, target, e);
       return;
@@ -98,8 +108,14 @@ struct PackageReader {
       }
       e.approximated("pour=\"cutout\" off the outer copper: drawn filled");
     }
-    g->layer = target.layer;
-    fp.graphics.push_back(std::move(*g));
+    for (parts::Graphic& graphic : drawn->graphics) {
+      graphic.layer = target.layer;
+      fp.graphics.push_back(std::move(graphic));
+    }
+    for (parts::Text& text : drawn->texts) {
+      text.layer = target.layer;
+      fp.texts.push_back(std::move(text));
+    }
   }
 
   void text(const Element& e) {
@@ -116,19 +132,22 @@ struct PackageReader {
     if (!t) return;
     const std::string placeholder = placeholder_name(t->raw);
     if (placeholder == "NAME") {
-      names.push_back({std::move(*t), *layer, target.layer, e.item()});
+      names.push_back({std::move(*t), *layer, target.layer});
     } else if (placeholder == "VALUE") {
-      values.push_back({std::move(*t), *layer, target.layer, e.item()});
+      values.push_back({std::move(*t), *layer, target.layer});
     } else {
-      if (!placeholder.empty())
-        e.approximated("EAGLE fills in " + quoted(t->raw) + " on a board; kept as plain text");
+      t->text.fill = placeholder_fill(placeholder, TextPlace::Board);
+      if (!placeholder.empty() && t->text.fill == parts::TextFill::None)
+        e.approximated("EAGLE fills in " + quoted(t->raw) +
+                       " on a board; KiCad has no counterpart: kept as plain text");
       t->text.layer = target.layer;
       fp.texts.push_back(std::move(t->text));
     }
   }
 
-  // The chosen text places the field; the others stay plain texts.
-  void place_field(parts::Field& field, std::vector<FieldText>& candidates,
+  // The chosen text places the field; the others show the field's value
+  // where they are, filled in like it.
+  void place_field(parts::Field& field, parts::TextFill fill, std::vector<FieldText>& candidates,
                    std::optional<std::size_t> chosen) {
     field.visible = chosen.has_value();
     for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -139,8 +158,7 @@ struct PackageReader {
         field.style = c.text.text.style;
         continue;
       }
-      notes.approximated(c.item, "a further " + quoted(c.text.raw) +
-                                     ": kept as plain text, the field shows at one place only");
+      c.text.text.fill = fill;
       c.text.text.layer = c.layer;
       fp.texts.push_back(std::move(c.text.text));
     }
@@ -160,9 +178,10 @@ std::set<int> package_layers(pugi::xml_node packages) {
   return used;
 }
 
-parts::Footprint convert_package(pugi::xml_node package, const LayerMap& layers,
+ConvertedPackage convert_package(pugi::xml_node package, const LayerMap& layers,
                                  VerticalText vertical) {
-  parts::Footprint fp;
+  ConvertedPackage out;
+  parts::Footprint& fp = out.footprint;
   fp.source_name = attr_utf8(package, "name");
   NoteLog notes;
   note_unknown_attributes(Element(package, &notes, std::string("package")), {"name"});
@@ -180,7 +199,16 @@ parts::Footprint convert_package(pugi::xml_node package, const LayerMap& layers,
       std::optional<parts::Pad> pad = kind == "smd"   ? read_smd(e)
                                       : kind == "pad" ? read_pad(e)
                                                       : read_hole(e);
-      if (pad) fp.pads.push_back(std::move(*pad));
+      if (!pad) continue;
+      if (pad->type == parts::PadType::Smd && (pad->width == 0 || pad->height == 0)) {
+        // Libraries connect "not connected" pins to such pads.
+        e.left_out("a pad of no size (dx=" + quoted(e.get("dx")) + ", dy=" + quoted(e.get("dy")) +
+                   ") has no copper: left out, and the pins connected to it have no pad "
+                   "(KiCad keeps no number on a pad without copper)");
+        out.copperless_pads.insert(pad->number);
+        continue;
+      }
+      fp.pads.push_back(std::move(*pad));
     } else if (is_drawing(kind)) {
       reader.drawing(kind, e);
     } else if (kind == "text") {
@@ -192,10 +220,11 @@ parts::Footprint convert_package(pugi::xml_node package, const LayerMap& layers,
     }
   }
   // The name goes on tNames or bNames, the value on tValues or bValues.
-  reader.place_field(fp.reference, reader.names, pick(reader.names, 25, 26));
-  reader.place_field(fp.value, reader.values, pick(reader.values, 27, 28));
+  reader.place_field(fp.reference, parts::TextFill::Reference, reader.names,
+                     pick(reader.names, 25, 26));
+  reader.place_field(fp.value, parts::TextFill::Value, reader.values, pick(reader.values, 27, 28));
   fp.log.notes = std::move(notes).take();
-  return fp;
+  return out;
 }
 
 }  // namespace eagle::library

@@ -51,15 +51,6 @@ std::optional<Pad> read_smd(const Element& e) {
                ": a pad of negative size");
     return std::nullopt;
   }
-  // Some libraries connect pins marked "not connected" to pads of no size
-  // at the origin. KiCad needs a size; its own smallest keeps the pin's pad.
-  constexpr double kSmallest = 0.001;
-  if (*dx == 0 || *dy == 0) {
-    e.approximated("a pad of no size (dx=" + quoted(e.get("dx")) + ", dy=" + quoted(e.get("dy")) +
-                   "): made 0.001 mm so that its pin keeps a pad");
-    dx = std::max(*dx, kSmallest);
-    dy = std::max(*dy, kSmallest);
-  }
   Pad pad;
   read_name(e, pad);
   pad.type = parts::PadType::Smd;

@@ -9,6 +9,8 @@
 
 namespace eagle::library {
 
+// An <smd> of no size (dx or dy 0) comes back with that size: it has no
+// copper, which the caller decides about.
 std::optional<pinmorph::parts::Pad> read_smd(const Element& e);
 std::optional<pinmorph::parts::Pad> read_pad(const Element& e);
 std::optional<pinmorph::parts::Pad> read_hole(const Element& e);

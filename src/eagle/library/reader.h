@@ -24,8 +24,15 @@ namespace eagle::library {
 // The layer numbers the elements of all packages draw on.
 std::set<int> package_layers(pugi::xml_node packages);
 
-pinmorph::parts::Footprint convert_package(pugi::xml_node package, const LayerMap& layers,
-                                           VerticalText vertical);
+// A package, and the names of its pads of no size: those have no copper
+// and are left out (KiCad keeps no number on a pad without copper), but
+// connects may still name them.
+struct ConvertedPackage {
+  pinmorph::parts::Footprint footprint;
+  std::set<std::string> copperless_pads;
+};
+ConvertedPackage convert_package(pugi::xml_node package, const LayerMap& layers,
+                                 VerticalText vertical);
 
 // --- Symbols -----------------------------------------------------------------
 
@@ -68,6 +75,7 @@ struct LibraryIndex {
   std::map<std::string, const pinmorph::parts::Footprint*> packages;
   std::map<std::string, const pinmorph::parts::Footprint*> packages_by_lower_name;
   std::map<const pinmorph::parts::Footprint*, std::set<std::string>> pad_numbers;
+  std::map<const pinmorph::parts::Footprint*, std::set<std::string>> copperless_pads;
 };
 
 // How much model the device sets may still produce, in units of

@@ -1,7 +1,9 @@
 #include "eagle/library/shapes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include "eagle/library/conventions.h"
 #include "pinmorph/numbers.h"
@@ -195,17 +197,108 @@ std::optional<Graphic> read_polygon(const Element& e) {
   return g;
 }
 
-std::optional<Graphic> read_frame(const Element& e) {
+namespace {
+
+// EAGLE's frames keep their column and row labels in a band of 150 mil
+// along each bordered side (as the doc fields of EAGLE's frame library fit
+// inside it); the labels are set a little smaller than the band.
+constexpr double kFrameBand = 3.81;
+constexpr double kFrameLabel = 2.032;
+
+// A count of fields: whole, at most `most` either way (EAGLE's own limits);
+// the sign says which end counting starts from.
+int field_count(const Element& e, const char* name, int most) {
+  double v = optional_number(e, name, 0);
+  if (!std::isfinite(v)) v = 0;
+  const double whole = std::round(std::clamp(v, double(-most), double(most)));
+  if (whole != v)
+    e.approximated(std::string(name) + "=" + quoted(e.get(name)) + " is not a whole number from " +
+                   std::to_string(-most) + " to " + std::to_string(most) + "; " +
+                   pinmorph::shortest(whole) + " used");
+  return static_cast<int>(whole);
+}
+
+Graphic frame_line(Point a, Point b) {
+  Graphic g;
+  g.shape = parts::Line{a, b};
+  return g;
+}
+
+parts::Text frame_label(std::string label, Point at) {
+  parts::Text t;
+  t.text = std::move(label);
+  t.at = at;
+  t.style.size = kFrameLabel;
+  t.style.h_align = parts::HAlign::Center;
+  t.style.v_align = parts::VAlign::Center;
+  return t;
+}
+
+// The letter of row `i` (0-based): A to Z.
+std::string row_letter(int i) { return std::string(1, static_cast<char>('A' + i % 26)); }
+
+}  // namespace
+
+std::optional<FrameDrawing> read_frame(const Element& e) {
   note_unknown_attributes(e, {"x1", "y1", "x2", "y2", "columns", "rows", "layer", "border-left",
                               "border-top", "border-right", "border-bottom", "grouprefs"});
   std::optional<Corners> p = read_corners(e);
   if (!p) return std::nullopt;
-  e.approximated(
-      "a drawing frame: only its outer border is drawn, without the "
-      "column and row fields");
-  Graphic g;
-  g.shape = parts::Rect{{p->x1, p->y1}, {p->x2, p->y2}, 0};
-  return g;
+  const double left = std::min(p->x1, p->x2), right = std::max(p->x1, p->x2);
+  const double bottom = std::min(p->y1, p->y2), top = std::max(p->y1, p->y2);
+  FrameDrawing out;
+  Graphic outer;
+  outer.shape = parts::Rect{{left, bottom}, {right, top}, 0};
+  out.graphics.push_back(outer);
+
+  const int columns = field_count(e, "columns", 127), rows = field_count(e, "rows", 26);
+  if (columns == 0 && rows == 0) return out;
+  const double width = right - left, height = top - bottom;
+  if (width <= 2 * kFrameBand || height <= 2 * kFrameBand) {
+    e.approximated("a frame too small for its borders: drawn without the column and row fields");
+    return out;
+  }
+  const bool on_left = optional_bool(e, "border-left", true);
+  const bool on_right = optional_bool(e, "border-right", true);
+  const bool on_top = optional_bool(e, "border-top", true);
+  const bool on_bottom = optional_bool(e, "border-bottom", true);
+  if (!on_left && !on_right && !on_top && !on_bottom) return out;
+  // The inner edge of each band.
+  const double in_left = on_left ? left + kFrameBand : left;
+  const double in_right = on_right ? right - kFrameBand : right;
+  const double in_bottom = on_bottom ? bottom + kFrameBand : bottom;
+  const double in_top = on_top ? top - kFrameBand : top;
+  Graphic inner;
+  inner.shape = parts::Rect{{in_left, in_bottom}, {in_right, in_top}, 0};
+  out.graphics.push_back(inner);
+
+  // Columns numbered from the left (from the right when negative), across
+  // the top and bottom bands.
+  const int n_columns = std::abs(columns);
+  for (int i = 0; i < n_columns; ++i) {
+    const double x0 = left + width * i / n_columns, x1 = left + width * (i + 1) / n_columns;
+    const std::string label = std::to_string(columns > 0 ? i + 1 : n_columns - i);
+    for (const auto& [shown, outer_y, inner_y] :
+         {std::tuple{on_bottom, bottom, in_bottom}, std::tuple{on_top, top, in_top}}) {
+      if (!shown) continue;
+      if (i > 0) out.graphics.push_back(frame_line({x0, outer_y}, {x0, inner_y}));
+      out.texts.push_back(frame_label(label, {(x0 + x1) / 2, (outer_y + inner_y) / 2}));
+    }
+  }
+  // Rows lettered from the top (from the bottom when negative), down the
+  // left and right bands.
+  const int n_rows = std::abs(rows);
+  for (int i = 0; i < n_rows; ++i) {
+    const double y0 = top - height * i / n_rows, y1 = top - height * (i + 1) / n_rows;
+    const std::string label = row_letter(rows > 0 ? i : n_rows - 1 - i);
+    for (const auto& [shown, outer_x, inner_x] :
+         {std::tuple{on_left, left, in_left}, std::tuple{on_right, right, in_right}}) {
+      if (!shown) continue;
+      if (i > 0) out.graphics.push_back(frame_line({outer_x, y0}, {inner_x, y0}));
+      out.texts.push_back(frame_label(label, {(outer_x + inner_x) / 2, (y0 + y1) / 2}));
+    }
+  }
+  return out;
 }
 
 std::optional<parts::Polygon> covered_area(const Graphic& g) {

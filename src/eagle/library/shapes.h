@@ -1,9 +1,10 @@
 // The drawing elements EAGLE packages and symbols share (wire, circle,
-// rectangle, polygon, frame) as model graphics, and the outlines of closed
-// shapes for keepout areas. The callers set the layer or unit.
+// rectangle, polygon, frame) as model graphics (and a frame's labels), and
+// the outlines of closed shapes for keepout areas. The callers set the layer or unit.
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "eagle/library/attributes.h"
 #include "pinmorph/parts/model.h"
@@ -20,8 +21,13 @@ std::optional<pinmorph::parts::Graphic> read_circle(const Element& e);
 std::optional<pinmorph::parts::Graphic> read_rectangle(const Element& e);
 // A filled polygon; its width is the pen drawing the outline.
 std::optional<pinmorph::parts::Graphic> read_polygon(const Element& e);
-// A drawing frame as its outer border (noted as approximated).
-std::optional<pinmorph::parts::Graphic> read_frame(const Element& e);
+// A drawing frame: its outer border and, when it has columns or rows, the
+// bands along its bordered sides with the fields' numbers and letters.
+struct FrameDrawing {
+  std::vector<pinmorph::parts::Graphic> graphics;
+  std::vector<pinmorph::parts::Text> texts;
+};
+std::optional<FrameDrawing> read_frame(const Element& e);
 
 // The area a graphic covers, as a closed outline: the shape itself for
 // filled ones, the band its stroke covers for lines and arcs (with round

@@ -95,8 +95,7 @@ std::optional<parts::Graphic> read_symbol_drawing(std::string_view kind, const E
   if (kind == "wire") return read_wire(e);
   if (kind == "circle") return read_circle(e);
   if (kind == "rectangle") return read_rectangle(e);
-  if (kind == "polygon") return read_polygon(e);
-  return read_frame(e);
+  return read_polygon(e);
 }
 
 std::size_t weight_of(const parts::Graphic& g) {
@@ -133,8 +132,18 @@ SymbolDraft read_symbol(pugi::xml_node symbol, VerticalText vertical) {
           e.approximated("a second pin of this name: connects reach the first");
         d.pins.push_back(std::move(*p));
       }
-    } else if (kind == "wire" || kind == "circle" || kind == "rectangle" || kind == "polygon" ||
-               kind == "frame") {
+    } else if (kind == "frame") {
+      if (std::optional<FrameDrawing> frame = read_frame(e)) {
+        for (parts::Graphic& g : frame->graphics) {
+          d.weight += weight_of(g);
+          d.graphics.push_back(std::move(g));
+        }
+        for (parts::Text& t : frame->texts) {
+          d.weight += 96 + t.text.size();
+          d.texts.push_back(std::move(t));
+        }
+      }
+    } else if (kind == "wire" || kind == "circle" || kind == "rectangle" || kind == "polygon") {
       if (std::optional<parts::Graphic> g = read_symbol_drawing(kind, e)) {
         d.weight += weight_of(*g);
         d.graphics.push_back(std::move(*g));

@@ -57,4 +57,31 @@ std::string placeholder_name(std::string_view raw) {
   return name;
 }
 
+parts::TextFill placeholder_fill(std::string_view name, TextPlace place) {
+  using parts::TextFill;
+  struct Known {
+    std::string_view name;
+    TextFill fill;
+    bool on_board;  // a board knows it too
+  };
+  static constexpr Known kKnown[] = {
+      {"NAME", TextFill::Reference, true},
+      {"PART", TextFill::Reference, true},
+      {"VALUE", TextFill::Value, true},
+      {"GATE", TextFill::Unit, false},
+      {"SHEET", TextFill::SheetOfCount, false},
+      {"SHEETNR", TextFill::SheetNumber, false},
+      {"SHEETS", TextFill::SheetCount, false},
+      {"SHEET_TOTAL", TextFill::SheetCount, false},
+      {"SHEET_HEADLINE", TextFill::SheetTitle, true},
+      {"DRAWING_NAME", TextFill::FileName, true},
+      {"PROJECT_NAME", TextFill::ProjectName, true},
+      {"LAST_DATE_TIME", TextFill::Date, true},
+      {"PLOT_DATE_TIME", TextFill::PlotDate, true},
+  };
+  for (const Known& k : kKnown)
+    if (k.name == name) return place == TextPlace::Board && !k.on_board ? TextFill::None : k.fill;
+  return TextFill::None;
+}
+
 }  // namespace eagle::library

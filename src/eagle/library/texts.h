@@ -23,4 +23,11 @@ std::optional<ReadText> read_text(const Element& e, TextPlace place, VerticalTex
 // "NAME", ">value" "VALUE"); empty for an ordinary text.
 std::string placeholder_name(std::string_view raw);
 
+// What a placeholder of that name shows where the part is placed, when the
+// model has a fill for it in a schematic or on a board: >NAME the
+// reference, >VALUE the value, >GATE the unit, >SHEET the sheet's number of
+// the count, >DRAWING_NAME the file name... None for the others (user
+// attributes, or what a board does not know, such as the sheet number).
+pinmorph::parts::TextFill placeholder_fill(std::string_view name, TextPlace place);
+
 }  // namespace eagle::library

@@ -10,12 +10,15 @@
 //   square holes round ones, custom pads an outline around a 0.01 mm anchor;
 // - symbols: texts and fields turn horizontal or vertical (alignment kept),
 //   pins point along the nearest axis, curved polygon edges, rounded
-//   rectangles and ellipses become polylines (5 degree steps), and mirrored
-//   texts are not mirrored;
-// - both: arcs too flat to see or with a radius over 1 m become their
-//   chords, field names KiCad reserves or already used get "_2", "_3"...,
-//   and items with nothing to draw (a polygon of one point, a keepout
-//   without a side or an area) are left out.
+//   rectangles and ellipses become polylines (5 degree steps), mirrored
+//   texts are not mirrored, and a pin hiding its own name or number has a
+//   font of size 0 for it, which KiCad does not draw;
+// - both: texts filled in where the part is placed (reference, value, sheet
+//   facts) are KiCad's text variables ("${REFERENCE}", "${#}/${##}"), arcs
+//   too flat to see or with a radius over 1 m become their chords, field
+//   names KiCad reserves or already used get "_2", "_3"..., and items with
+//   nothing to draw (a polygon of one point, a keepout without a side or an
+//   area) are left out.
 #pragma once
 
 #include <string>

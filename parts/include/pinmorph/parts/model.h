@@ -86,12 +86,31 @@ struct Overbar {
   friend bool operator==(const Overbar&, const Overbar&) = default;
 };
 
+// What a text shows when the application fills it in where the part is
+// placed, instead of its own letters: the part's reference or value, or a
+// fact of the drawing sheet it sits on (for drawing frames).
+enum class TextFill : std::uint8_t {
+  None,           // the text as written
+  Reference,      // the part's reference designator ("R1")
+  Value,          // the part's value
+  Unit,           // the unit's name or letter within its part
+  SheetNumber,    // the number of the sheet
+  SheetCount,     // how many sheets the drawing has
+  SheetOfCount,   // "number/count"
+  SheetTitle,     // the sheet's title
+  FileName,       // the drawing's file name
+  ProjectName,
+  Date,           // the drawing's date
+  PlotDate,       // the date it is printed
+};
+
 struct Text {
-  std::string text;
+  std::string text;  // with a fill, the source's own spelling of it (">NAME")
   std::vector<Overbar> overbars;
   Point at;  // the anchor the alignment refers to
   Layer layer = Layer::SilkTop;
   TextStyle style;
+  TextFill fill = TextFill::None;
 };
 
 // A named value of a part (Reference, Value, Description, a user
@@ -294,6 +313,10 @@ struct Pin {
   PinType type = PinType::Passive;
   PinShape shape = PinShape::Line;
   bool visible = true;  // false: a hidden pin
+  // This pin's name and number show where the symbol shows pin names and
+  // numbers (see Symbol); false hides this pin's alone.
+  bool name_visible = true;
+  bool number_visible = true;
   int unit = 1;        // 1-based; 0 = common to every unit
   int body_style = 1;  // 1 normal, 2 alternate; 0 = both
 };
@@ -336,8 +359,8 @@ struct Symbol {
   bool units_interchangeable = false;
   bool has_alternate_body_style = false;
   bool power = false;  // a power symbol (global net label)
-  // Pin names and numbers show or hide for the whole symbol; a reader whose
-  // source decides per pin picks what most pins say and notes the others.
+  // Pin names and numbers show or hide for the whole symbol; where they
+  // show, a pin can still hide its own (Pin::name_visible, number_visible).
   bool pin_names_visible = true;
   bool pin_numbers_visible = true;
   double pin_name_offset = 0.508;   // names inside the body, this far from its edge; 0 = outside
