@@ -147,6 +147,7 @@ pinmorph::Result<pinmorph::parts::Footprint> read_footprint(const FootprintStrea
     read_record(*rec, ctx);
   }
   number_vias(ctx);
+  join_copper_to_pads(ctx);
   place_unplaced_fields(ctx);
   // The notes from here on are one per layer at most.
   ctx.note_allowance = SIZE_MAX;
