@@ -77,12 +77,15 @@ std::vector<NameMapping> assign_names(Library& lib, std::string_view footprint_l
   for (Symbol& sym : lib.symbols) {
     sym.name = symbol_names.claim(safe_name(sym.source_name, unsafe_in_symbol_name));
     if (sym.name != sym.source_name) changed.push_back({"symbol", sym.source_name, sym.name});
-    FootprintLink& link = sym.footprint;
-    if (!link.internal || link.name.empty()) continue;
-    auto it = footprint_by_source.find(link.name);
-    link.name = it != footprint_by_source.end() ? it->second
-                                                : safe_name(link.name, unsafe_in_file_name);
-    link.library = std::string(footprint_library);
+    auto rename = [&](FootprintLink& link) {
+      if (!link.internal || link.name.empty()) return;
+      auto it = footprint_by_source.find(link.name);
+      link.name = it != footprint_by_source.end() ? it->second
+                                                  : safe_name(link.name, unsafe_in_file_name);
+      link.library = std::string(footprint_library);
+    };
+    rename(sym.footprint);
+    for (FootprintLink& other : sym.other_footprints) rename(other);
   }
   return changed;
 }

@@ -129,6 +129,7 @@ pinmorph::Result<pinmorph::parts::Footprint> read_footprint(const FootprintStrea
   if (std::optional<double> height = parse_length(param(params, "HEIGHT")); height && *height > 0)
     fp.height = *height;
   fp.value.value = fp.source_name;
+  fp.length_step = kMmPerUnit;
 
   FootprintContext ctx{.fp = fp, .wide_texts = wide, .model_names = model_names,
                        .left_out_by_layer = {}, .via_pads = {},
