@@ -1,5 +1,6 @@
 // Copper drawn beside pads: joined to the pad it touches, so that it takes
 // the pad's net, or kept as a drawing with a note.
+#include <algorithm>
 #include <string>
 #include <variant>
 
@@ -89,10 +90,15 @@ TEST(Copper, JoinsThePadItTouchesOnItsLayer) {
     EXPECT_EQ(joined.bottom, std::string_view(c.joins) == "3");
     EXPECT_FALSE(joined.mask);
     EXPECT_FALSE(joined.paste);
-    // Anchored on the pad it joins, its outline drawn from there.
-    const Pad& owner = fp.pads[std::string_view(c.joins) == "1" ? 0 : c.joins[0] == '2' ? 1 : 2];
-    EXPECT_EQ(joined.at, owner.at);
-    EXPECT_GE(joined.outline.vertices.size(), 4u);
+    // Anchored within its outline's vertices (KiCad takes a custom pad of one piece
+    // only), the outline drawn from there.
+    ASSERT_GE(joined.outline.vertices.size(), 4u);
+    pinmorph::parts::Point lo = joined.outline.vertices[0].at, hi = lo;
+    for (const auto& v : joined.outline.vertices) {
+      lo = {std::min(lo.x, v.at.x), std::min(lo.y, v.at.y)};
+      hi = {std::max(hi.x, v.at.x), std::max(hi.y, v.at.y)};
+    }
+    EXPECT_TRUE(lo.x <= 0 && hi.x >= 0 && lo.y <= 0 && hi.y >= 0) << lo.x << " " << hi.x;
     EXPECT_FALSE(has_note(fp, "copper", "")) << notes_of(fp);
   }
 }

@@ -192,6 +192,33 @@ Point copper_centre(const Pad& pad) {
   return {pad.at.x + offset.x, pad.at.y + offset.y};
 }
 
+// A point inside the outline, as near `near` as a few horizontal cuts find:
+// KiCad joins a custom pad's anchor to its outline and takes only a pad
+// whose copper is one piece, so the anchor must lie inside. `near` when no
+// cut finds one.
+Point interior_point(const Flat& f, Point near) {
+  const double lo = f.box.lo.y, hi = f.box.hi.y;
+  const double cuts[] = {near.y, (lo + hi) / 2, lo + (hi - lo) / 4, hi - (hi - lo) / 4};
+  const std::size_t n = f.points.size();
+  for (double y : cuts) {
+    if (!(y > lo && y < hi)) continue;
+    std::vector<double> xs;
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+      const Point a = f.points[i], b = f.points[j];
+      if ((a.y > y) != (b.y > y)) xs.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
+    }
+    std::sort(xs.begin(), xs.end());
+    std::optional<Point> best;
+    for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
+      if (!(xs[k + 1] > xs[k])) continue;
+      const double x = near.x > xs[k] && near.x < xs[k + 1] ? near.x : (xs[k] + xs[k + 1]) / 2;
+      if (!best || std::fabs(x - near.x) < std::fabs(best->x - near.x)) best = Point{x, y};
+    }
+    if (best) return *best;
+  }
+  return near;
+}
+
 // A copper-only pad of `number` covering `area`, anchored at `anchor`.
 Pad copper_pad(const std::string& number, const Polygon& area, const Flat& flat, Point anchor,
                Layer layer) {
@@ -288,8 +315,8 @@ void join_copper_to_pads(FootprintContext& ctx) {
                true);
       continue;
     }
-    added.push_back(
-        copper_pad(*numbers.begin(), areas[c], flat, copper_centre(fp.pads[*first]), g.layer));
+    added.push_back(copper_pad(*numbers.begin(), areas[c], flat,
+                               interior_point(flat, copper_centre(fp.pads[*first])), g.layer));
     joined[index] = true;
   }
   std::size_t kept = 0;
