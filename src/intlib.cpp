@@ -150,18 +150,21 @@ void link_footprints(Library& lib) {
     exact.emplace(fp.source_name, &fp);
     folded[pinmorph::ascii_lower(fp.source_name)].push_back(&fp);
   }
-  for (auto& sym : lib.symbols) {
-    pinmorph::parts::FootprintLink& link = sym.footprint;
-    if (link.name.empty()) continue;
+  auto link_one = [&](pinmorph::parts::FootprintLink& link) {
+    if (link.name.empty()) return;
     if (exact.contains(link.name)) {
       link.internal = true;
-      continue;
+      return;
     }
     auto it = folded.find(pinmorph::ascii_lower(link.name));
     if (it != folded.end() && it->second.size() == 1) {
       link.name = it->second.front()->source_name;
       link.internal = true;
     }
+  };
+  for (auto& sym : lib.symbols) {
+    link_one(sym.footprint);
+    for (pinmorph::parts::FootprintLink& other : sym.other_footprints) link_one(other);
   }
 }
 

@@ -186,4 +186,24 @@ std::string shortest(double value) {
   return std::string(buf, ptr);
 }
 
+std::string shortest_within(double value, double tolerance) {
+  if (!std::isfinite(value) || !std::isfinite(tolerance) || !(tolerance > 0))
+    return shortest(value);
+  // 17 places tell any double from its neighbours below 1; the loop ends
+  // earlier for any tolerance of use.
+  constexpr int kMaxPlaces = 17;
+  for (int places = 0; places <= kMaxPlaces; ++places) {
+    std::string text = fixed(value, places);
+    const std::optional<double> back = parse_float(text);
+    if (!back || std::fabs(*back - value) > tolerance) continue;
+    if (text.find('.') != std::string::npos) {
+      while (text.back() == '0') text.pop_back();
+      if (text.back() == '.') text.pop_back();
+    }
+    if (*back == 0) return "0";
+    return text;
+  }
+  return shortest(value);
+}
+
 }  // namespace pinmorph

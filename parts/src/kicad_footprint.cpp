@@ -40,7 +40,9 @@ double text_thickness(const TextStyle& style) {
 std::string effects(const TextStyle& style) {
   const std::string size = kicad_number(style.size);
   std::string out;
-  append(out, "(effects (font (size ", size, " ", size, ") (thickness ",
+  out += "(effects (font ";
+  if (!style.font.empty()) append(out, "(face ", kicad_quoted(style.font), ") ");
+  append(out, "(size ", size, " ", size, ") (thickness ",
          kicad_number(text_thickness(style)), ")");
   if (style.bold) out += " (bold yes)";
   if (style.italic) out += " (italic yes)";
@@ -210,6 +212,7 @@ std::string board_pts(const Polygon& polygon) {
 }
 
 std::string kicad_footprint(const Footprint& fp) {
+  const LengthStep step(fp.length_step);
   std::string out;
   append(out, "(footprint ", kicad_quoted(fp.name), "\n", "\t(version 20241229)\n",
          "\t(generator \"tarnel-pinmorph\")\n", "\t(layer \"F.Cu\")\n");

@@ -49,9 +49,22 @@ constexpr bool layers_in_enum_order() {
 }
 static_assert(layers_in_enum_order());
 
+// The step of the part being written (LengthStep); 0 for none.
+thread_local double current_step = 0;
+
 }  // namespace
 
-std::string kicad_number(double value) { return shortest(round_to_micrometre(value)); }
+LengthStep::LengthStep(double step) : previous_(current_step) {
+  current_step = std::isfinite(step) && step >= 1e-6 ? step : 0;
+}
+
+LengthStep::~LengthStep() { current_step = previous_; }
+
+std::string kicad_number(double value) {
+  if (current_step > 0 && std::isfinite(value) && std::abs(value) < kRoundLimit)
+    return shortest_within(value, current_step / 2);
+  return shortest(round_to_micrometre(value));
+}
 
 std::string kicad_angle(double degrees) {
   if (!std::isfinite(degrees)) return "0";

@@ -14,7 +14,23 @@ namespace pinmorph::parts {
 
 // A length or coordinate: rounded to 1e-6 mm (KiCad's internal unit is
 // 1e-6 mm), shortest form, never "-0"; a value that is not finite is 0.
+// While a LengthStep of a micrometre or more is in force on the thread, the
+// shortest decimal within half that step instead.
 std::string kicad_number(double value);
+
+// The step (mm) in which the part being written stores its lengths, for
+// kicad_number on this thread while it lives; the one before comes back
+// after it. A step below a micrometre changes nothing.
+class LengthStep {
+ public:
+  explicit LengthStep(double step);
+  ~LengthStep();
+  LengthStep(const LengthStep&) = delete;
+  LengthStep& operator=(const LengthStep&) = delete;
+
+ private:
+  double previous_;
+};
 
 // An angle in degrees, reduced to [0, 360) and rounded like a length.
 std::string kicad_angle(double degrees);

@@ -295,7 +295,32 @@ void append_bodies(std::string& out, const Symbol& sym) {
   }
 }
 
+// The footprint filters of a symbol with further footprints: the linked
+// one and the others by name, so that the footprint chooser offers them.
+// KiCad splits filters at white space, reads a colon as a library prefix
+// and matches "*" and "?" as wildcards: those characters of a name match
+// any one character instead. Empty when there are no others.
+std::string footprint_filters(const Symbol& sym) {
+  if (sym.other_footprints.empty()) return {};
+  std::vector<std::string> filters;
+  auto add = [&](const std::string& name) {
+    if (name.empty()) return;
+    std::string filter = name;
+    for (char& c : filter)
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ':' || c == '*') c = '?';
+    if (std::find(filters.begin(), filters.end(), filter) == filters.end())
+      filters.push_back(std::move(filter));
+  };
+  add(sym.footprint.name);
+  for (const FootprintLink& other : sym.other_footprints) add(other.name);
+  if (filters.size() < 2) return {};
+  std::string out;
+  for (const std::string& f : filters) append(out, out.empty() ? "" : " ", f);
+  return out;
+}
+
 void append_symbol(std::string& out, const Symbol& sym) {
+  const LengthStep step(sym.length_step);
   append(out, "\t(symbol ", kicad_quoted(sym.name), "\n");
   if (sym.power) out += "\t\t(power)\n";
   if (!sym.pin_numbers_visible) out += "\t\t(pin_numbers (hide yes))\n";
@@ -309,6 +334,8 @@ void append_symbol(std::string& out, const Symbol& sym) {
   append_hidden_property(out, "Datasheet", sym.datasheet);
   append_hidden_property(out, "Description", sym.description);
   if (!sym.keywords.empty()) append_hidden_property(out, "ki_keywords", sym.keywords);
+  if (const std::string filters = footprint_filters(sym); !filters.empty())
+    append_hidden_property(out, "ki_fp_filters", filters);
   // KiCad marks units that cannot be swapped for one another as locked.
   if (sym.unit_count > 1 && !sym.units_interchangeable)
     append_hidden_property(out, "ki_locked", "");

@@ -160,11 +160,14 @@ std::vector<NameMapping> assign_names(Library& lib, std::string_view footprint_l
     Symbol& sym = lib.symbols[i];
     sym.name = std::move(names[i]);
     if (sym.name != sym.source_name) changed.push_back({"symbol", sym.source_name, sym.name});
-    FootprintLink& link = sym.footprint;
-    if (!link.internal || link.name.empty()) continue;
-    auto it = footprint_by_source.find(link.name);
-    link.name = it != footprint_by_source.end() ? it->second : safe_file_name(link.name);
-    link.library = std::string(footprint_library);
+    auto rename = [&](FootprintLink& link) {
+      if (!link.internal || link.name.empty()) return;
+      auto it = footprint_by_source.find(link.name);
+      link.name = it != footprint_by_source.end() ? it->second : safe_file_name(link.name);
+      link.library = std::string(footprint_library);
+    };
+    rename(sym.footprint);
+    for (FootprintLink& other : sym.other_footprints) rename(other);
   }
   return changed;
 }

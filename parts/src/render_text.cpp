@@ -80,6 +80,16 @@ std::size_t shown_end(std::string_view text, std::size_t begin, std::size_t end)
   return i;
 }
 
+// The font-family of a text in a named face, as KiCad draws it: the face,
+// else a sans-serif one (KiCad falls back to its system's default face).
+// Quotes and backslashes would end the CSS name: they are left out.
+std::string face_family(std::string_view face) {
+  std::string name;
+  for (char c : face)
+    if (c != '\'' && c != '"' && c != '\\') name += c;
+  return "'" + name + "', sans-serif";
+}
+
 }  // namespace
 
 double font_size(double size) { return size * kEmPerSize; }
@@ -154,6 +164,7 @@ bool draw_text(Elements& out, const TextRun& run) {
 
   std::string el;
   append(el, "<text transform=\"", transform, "\" font-size=\"", num(fs), "\"");
+  if (!st.font.empty()) append(el, " font-family=\"", xml_escape(face_family(st.font)), "\"");
   if (std::string_view(anchor) != "start") append(el, " text-anchor=\"", anchor, "\"");
   if (st.bold) el += " font-weight=\"bold\"";
   if (st.italic) el += " font-style=\"italic\"";

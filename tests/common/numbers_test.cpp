@@ -97,6 +97,47 @@ TEST(Shortest, RoundTripsWithoutExponentOrTrailingPoint) {
   }
 }
 
+// Lengths stored in steps of 2.54 nm, as millimetres: half a step takes the
+// step's noise off, a value further from a short decimal than that stays.
+TEST(ShortestWithin, WritesTheShortestDecimalWithinTheTolerance) {
+  constexpr double kStep = 2.54e-6;
+  struct Case {
+    double value;
+    double tolerance;
+    const char* text;
+  } cases[] = {
+      {118110 * kStep, kStep / 2, "0.3"},          // 0.2999994
+      {393701 * kStep, kStep / 2, "1"},            // 1.00000054
+      {-3149606 * kStep, kStep / 2, "-8"},         // -7.9999992
+      {12.699975, kStep / 2, "12.699975"},         // 25 nm off 12.7: kept
+      {0.2999987, kStep / 2, "0.299999"},          // 1.3 nm off 0.3: beyond half a step
+      {1.25, 0.5, "1"},                            // the first place whose rounding fits
+      {1.75, 0.2, "1.8"},
+      {-0.0000004, 5e-7, "0"},                     // never "-0"
+      {0.1 + 0.2, 0, "0.30000000000000004"},       // no tolerance: shortest()
+      {0.1 + 0.2, std::nan(""), "0.30000000000000004"},
+      {kInf, 1, "inf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(shortest_within(c.value, c.tolerance), c.text);
+  }
+  // Whatever the value, the text reads back within the tolerance and no
+  // shorter text would.
+  std::mt19937_64 rng(7);
+  std::uniform_int_distribution<std::int64_t> units(-40'000'000, 40'000'000);
+  for (int i = 0; i < 2000; ++i) {
+    const double v = static_cast<double>(units(rng)) * kStep;
+    const std::string text = shortest_within(v, kStep / 2);
+    const double back = *parse_float(text);
+    ASSERT_LE(std::fabs(back - v), kStep / 2) << text;
+    const std::size_t point = text.find('.');
+    if (point == std::string::npos) continue;
+    const int places = static_cast<int>(text.size() - point - 1);
+    ASSERT_GT(std::fabs(*parse_float(fixed(v, places - 1)) - v), kStep / 2) << text;
+  }
+}
+
 TEST(ParseFloat, AcceptsTheDecimalGrammar) {
   struct Case {
     const char* text;

@@ -163,7 +163,13 @@ TEST(IntLib, SymbolsLinkToFootprintsOfTheSameFile) {
     lib.symbols.emplace_back();
     lib.symbols.back().footprint.name = link;
   }
+  // Other footprints a part may take link the same way.
+  lib.symbols[0].other_footprints = {{.name = "r0603", .library = "", .internal = false},
+                                     {.name = "OTHER", .library = "", .internal = false}};
   intlib::link_footprints(lib);
+  EXPECT_EQ(lib.symbols[0].other_footprints[0].name, "R0603");
+  EXPECT_TRUE(lib.symbols[0].other_footprints[0].internal);
+  EXPECT_FALSE(lib.symbols[0].other_footprints[1].internal);
   const std::vector<std::pair<std::string, bool>> expected = {
       {"SOIC-8", true}, {"R0603", true}, {"c0603", true}, {"C0603 ", false}, {"OTHER", false},
       {"", false}};

@@ -313,6 +313,53 @@ TEST(KicadFootprint, PropertiesAndTexts) {
             }));
 }
 
+// A source that stores lengths in steps of 2.54 nm: its rounding noise goes,
+// a value that really is odd stays, and so do numbers of footprints without
+// a step.
+TEST(KicadFootprint, LengthsLoseTheSourcesStepNoise) {
+  constexpr double kStep = 2.54e-6;
+  Footprint fp = named("Q");
+  fp.graphics.push_back(on_silk(Line{{118110 * kStep, 393701 * kStep}, {12.699975, 0}}));
+  Pad pad;
+  pad.number = "1";
+  pad.at = {-3149606 * kStep, 0};
+  pad.width = pad.height = 118110 * kStep;
+  fp.pads.push_back(pad);
+  EXPECT_EQ(item_lines(fp),
+            (std::vector<std::string>{
+                "\t(attr smd)",
+                "\t(fp_line (start 0.299999 -1.000001) (end 12.699975 0) (stroke (width 0.12) "
+                "(type solid)) (layer \"F.SilkS\"))",
+                "\t(pad \"1\" smd rect (at -7.999999 0) (size 0.299999 0.299999) (layers \"F.Cu\" "
+                "\"F.Mask\" \"F.Paste\"))",
+            }));
+  fp.length_step = kStep;
+  EXPECT_EQ(item_lines(fp),
+            (std::vector<std::string>{
+                "\t(attr smd)",
+                "\t(fp_line (start 0.3 -1) (end 12.699975 0) (stroke (width 0.12) (type solid)) "
+                "(layer \"F.SilkS\"))",
+                "\t(pad \"1\" smd rect (at -8 0) (size 0.3 0.3) (layers \"F.Cu\" \"F.Mask\" "
+                "\"F.Paste\"))",
+            }));
+}
+
+// A text in a named face keeps it; KiCad draws its capitals at about the
+// size, as it does the stroke font's.
+TEST(KicadFootprint, TextsInAFaceNameIt) {
+  Footprint fp = named("F");
+  Text text;
+  text.text = "TQFP 144";
+  text.style.size = 0.641;
+  text.style.font = "Arial \"Narrow\"";
+  fp.texts.push_back(text);
+  EXPECT_EQ(item_lines(fp),
+            (std::vector<std::string>{
+                "\t(fp_text user \"TQFP 144\" (at 0 0 0) (layer \"F.SilkS\") (effects (font "
+                "(face \"Arial \\\"Narrow\\\"\") (size 0.641 0.641) (thickness 0.09615))))",
+            }));
+}
+
 TEST(KicadFootprint, KeepoutsAreRuleAreasOnTheirSides) {
   Keepout k;
   k.outline = polygon({{{0, 0}, 0}, {{1, 0}, 0}, {{1, 1}, 0}});

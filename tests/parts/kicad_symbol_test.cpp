@@ -107,6 +107,41 @@ TEST(KicadSymbol, WholeLibrary) {
             ")\n");
 }
 
+// The linked footprint and the others a part may take become the footprint
+// filters, as names KiCad's filter syntax reads as themselves; one name
+// alone needs none.
+TEST(KicadSymbol, OtherFootprintsBecomeFootprintFilters) {
+  struct Case {
+    const char* linked;
+    std::vector<const char*> others;
+    const char* filters;  // "" when none is written
+  } cases[] = {
+      {"SOIC8", {}, ""},
+      {"SOIC8", {"SOIC8"}, ""},
+      {"SOIC8", {"SO-8W", "SOIC8", "DIP8"}, "SOIC8 SO-8W DIP8"},
+      {"", {"A", "B"}, "A B"},
+      {"QFN 24", {"lib:x*y"}, "QFN?24 lib?x?y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filters);
+    Symbol s = named("P");
+    s.footprint.name = c.linked;
+    s.footprint.library = "Lib";
+    for (const char* other : c.others)
+      s.other_footprints.push_back({.name = other, .library = "Other", .internal = false});
+    const std::string text = library_of(s);
+    const std::size_t at = text.find("(property \"ki_fp_filters\" ");
+    if (std::string_view(c.filters).empty()) {
+      EXPECT_EQ(at, std::string::npos) << text;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at, text.find('\n', at) - at),
+              "(property \"ki_fp_filters\" \"" + std::string(c.filters) +
+                  "\" (at 0 0 0) (effects (font (size 1.27 1.27)) (hide yes)))");
+  }
+}
+
 TEST(KicadSymbol, HeaderFlagsAndProperties) {
   Symbol s = named("P");
   s.power = true;
@@ -359,6 +394,22 @@ TEST(KicadSymbol, Pins) {
   EXPECT_EQ(body_lines(bare, "P_1_1"),
             std::vector<std::string>{
                 "\t\t\t(pin input line (at -5.08 2.54 0) (length 3.81) (name \"N\"" + tail});
+}
+
+// Schematic lengths stored in steps of 2.54 nm: the step's noise goes, a
+// pin that really lies 25 nm off the grid keeps its place.
+TEST(KicadSymbol, LengthsLoseTheSourcesStepNoise) {
+  Symbol s = named("P");
+  s.length_step = 2.54e-6;
+  Pin pin;
+  pin.number = "1";
+  pin.at = {12.699975, 2.5400012};
+  pin.length = 2.5399993;
+  s.pins.push_back(pin);
+  EXPECT_EQ(body_lines(s, "P_1_1"),
+            std::vector<std::string>{
+                "\t\t\t(pin passive line (at 12.699975 2.54 0) (length 2.54) (name \"\" (effects "
+                "(font (size 1.27 1.27)))) (number \"1\" (effects (font (size 1.27 1.27)))))"});
 }
 
 TEST(KicadSymbol, UnitsAndBodyStylesAreSubSymbols) {

@@ -183,6 +183,9 @@ TEST(Names, InternalLinksFollowTheFootprintsNewNames) {
   external.footprint.internal = false;
   external.footprint.library = "Resistors";
   lib.symbols.push_back(external);
+  // The other footprints a part may take follow the same way.
+  lib.symbols[0].other_footprints = {{.name = "a/b", .library = "", .internal = true},
+                                     {.name = "R0603", .library = "Resistors", .internal = false}};
   assign_names(lib, "mylib");
 
   EXPECT_EQ(lib.symbols[0].footprint.name, "so8_2");
@@ -193,6 +196,10 @@ TEST(Names, InternalLinksFollowTheFootprintsNewNames) {
   EXPECT_EQ(lib.symbols[3].footprint.library, "");
   EXPECT_EQ(lib.symbols[4].footprint.name, "R0603");
   EXPECT_EQ(lib.symbols[4].footprint.library, "Resistors");
+  const std::vector<FootprintLink>& others = lib.symbols[0].other_footprints;
+  ASSERT_EQ(others.size(), 2u);
+  EXPECT_EQ(others[0].library + ":" + others[0].name, "mylib:a_b");
+  EXPECT_EQ(others[1].library + ":" + others[1].name, "Resistors:R0603");
 }
 
 }  // namespace

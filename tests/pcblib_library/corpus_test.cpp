@@ -53,13 +53,16 @@ TEST(PcbLibCorpus, EveryFootprintWithEveryPad) {
       EXPECT_EQ(fp.source_name, storage.name);
       const auto pads = fp.log.source_items.find("pad");
       EXPECT_EQ(pads == fp.log.source_items.end() ? 0 : pads->second, storage.pads);
-      // Every pad record is a pad, or a shape on a layer without copper.
-      std::size_t drawn = 0, vias = 0;
+      // Every pad record is a pad, or a shape on a layer without copper;
+      // vias and copper joined to a pad (the only custom shapes) add pads.
+      std::size_t drawn = 0, vias = 0, joined = 0;
       for (const auto& note : fp.log.notes) {
         if (note.reason.find("a pad without copper") != std::string::npos) ++drawn;
         if (note.item.rfind("via ", 0) == 0) ++vias;
       }
-      EXPECT_EQ(fp.pads.size(), storage.pads - drawn + vias);
+      for (const auto& pad : fp.pads)
+        if (pad.shape == pinmorph::parts::PadShape::Custom) ++joined;
+      EXPECT_EQ(fp.pads.size(), storage.pads - drawn + vias + joined);
       // Nothing breaks off early in these files.
       for (const auto& note : fp.log.notes)
         EXPECT_EQ(note.reason.find("the rest of the footprint is left out"), std::string::npos);

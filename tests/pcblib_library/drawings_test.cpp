@@ -147,9 +147,41 @@ TEST(Texts, SpecialTextsFillTheFieldsAndOthersStay) {
   EXPECT_NEAR(fp.texts[0].style.thickness, 0.1, 1e-5);
   EXPECT_EQ(fp.texts[0].style.h_align, pinmorph::parts::HAlign::Left);
   EXPECT_EQ(fp.texts[0].style.v_align, pinmorph::parts::VAlign::Bottom);
+  EXPECT_EQ(fp.texts[0].style.font, "");
   EXPECT_EQ(fp.texts[1].layer, Layer::User8);
-  EXPECT_TRUE(has_note(fp, "text \"TT\"", "TrueType font \"Arial\"")) << notes_of(fp);
+  EXPECT_EQ(fp.texts[1].style.font, "Arial");
+  EXPECT_FALSE(has_note(fp, "text \"TT\"", "")) << notes_of(fp);
   EXPECT_TRUE(has_note(fp, ".DESIGNATOR text", "further copy is left out")) << notes_of(fp);
+}
+
+// A TrueType text keeps its face; its height is that of the character cell,
+// so its capitals (the model's text size) are smaller than a stroke text's
+// of the same height. Without a face name it takes the stroke font.
+TEST(Texts, TrueTypeTextsKeepTheirFaceAtTheirCapitalsHeight) {
+  struct Case {
+    std::u16string font;
+    const char* face;
+    bool noted;
+  } cases[] = {
+      {u"Arial", "Arial", false},
+      {u"  Times New Roman ", "Times New Roman", false},
+      {u"\u5FAE\u8F6F\u96C5\u9ED1", "\u5FAE\u8F6F\u96C5\u9ED1", false},  // Microsoft YaHei
+      {std::u16string{u'A', 0x01, 0xD800, u'B'}, "A\uFFFD\uFFFDB", false},
+      {u"", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face);
+    TextSpec tt{.text = "TT", .layer = 33, .height = 2 * kMm, .kind = 1, .font = c.font};
+    TextSpec stroke{.text = "S", .layer = 33, .height = 2 * kMm};
+    const Footprint fp = read({text(tt), text(stroke)});
+    ASSERT_EQ(fp.texts.size(), 2u);
+    EXPECT_EQ(fp.texts[0].style.font, c.face);
+    EXPECT_NEAR(fp.texts[0].style.size, 2 * 0.641, 1e-5);
+    EXPECT_EQ(fp.texts[1].style.font, "");
+    EXPECT_NEAR(fp.texts[1].style.size, 2, 1e-5);
+    EXPECT_EQ(has_note(fp, "text \"TT\"", "stroke font at the height of its capitals"), c.noted)
+        << notes_of(fp);
+  }
 }
 
 TEST(Texts, FieldsWithoutSourceTextsGoAboveAndBelow) {

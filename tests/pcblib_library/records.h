@@ -182,6 +182,7 @@ struct TextSpec {
   bool mirrored = false;
   std::uint8_t kind = 0;  // 0 stroke, 1 TrueType
   std::int32_t wide_index = -1;
+  std::u16string font = u"Arial";  // at most 31 code units
 };
 
 inline Bytes text(const TextSpec& s) {
@@ -193,8 +194,7 @@ inline Bytes text(const TextSpec& s) {
   g[35] = s.mirrored ? 1 : 0;
   set_i32(g, 36, s.width);
   g[43] = s.kind;
-  const std::u16string font = u"Arial";
-  for (std::size_t i = 0; i < font.size(); ++i) set_u16(g, 46 + 2 * i, font[i]);
+  for (std::size_t i = 0; i < s.font.size() && i < 31; ++i) set_u16(g, 46 + 2 * i, s.font[i]);
   set_i32(g, 115, s.wide_index);
   g[160] = s.kind;
   Bytes r{5};

@@ -129,5 +129,25 @@ TEST(Library, FootprintLinkFromTheCurrentPcbImplementation) {
   }
 }
 
+// Every PCB implementation beside the linked one stays as another footprint
+// the part may take; models of other kinds do not.
+TEST(Library, OtherPcbImplementationsAreKept) {
+  Bytes records = text("|RECORD=44");
+  for (const char* r :
+       {"|RECORD=45|OwnerIndex=1|ModelName=SO8|ModelType=PCBLIB|ModelDatafile0=a\\Std.PcbLib",
+        "|RECORD=45|OwnerIndex=1|ModelName=Sim|ModelType=SIM",
+        "|RECORD=45|OwnerIndex=1|ModelName=SO8W|ModelType=PCBLIB|IsCurrent=T",
+        "|RECORD=45|OwnerIndex=1|ModelName=DIP8|ModelType=PCBLIB"}) {
+    Bytes one = text(r);
+    records.insert(records.end(), one.begin(), one.end());
+  }
+  parts::Symbol s = symbol_of(records);
+  EXPECT_EQ(s.footprint.name, "SO8W");
+  std::vector<std::string> others;
+  for (const parts::FootprintLink& link : s.other_footprints)
+    others.push_back(link.library + ":" + link.name);
+  EXPECT_EQ(others, (std::vector<std::string>{"Std:SO8", ":DIP8"}));
+}
+
 }  // namespace
 }  // namespace schlib_library_test

@@ -129,6 +129,7 @@ pinmorph::Result<pinmorph::parts::Footprint> read_footprint(const FootprintStrea
   if (std::optional<double> height = parse_length(param(params, "HEIGHT")); height && *height > 0)
     fp.height = *height;
   fp.value.value = fp.source_name;
+  fp.length_step = kMmPerUnit;
 
   FootprintContext ctx{.fp = fp, .wide_texts = wide, .model_names = model_names,
                        .left_out_by_layer = {}, .via_pads = {},
@@ -147,6 +148,7 @@ pinmorph::Result<pinmorph::parts::Footprint> read_footprint(const FootprintStrea
     read_record(*rec, ctx);
   }
   number_vias(ctx);
+  join_copper_to_pads(ctx);
   place_unplaced_fields(ctx);
   // The notes from here on are one per layer at most.
   ctx.note_allowance = SIZE_MAX;

@@ -76,4 +76,9 @@ void read_body(const Record& rec, FootprintContext& ctx);
 // it joins the pad's net instead of shorting it as a pad of its own.
 void number_vias(FootprintContext& ctx);
 
+// Makes the copper drawings that touch pads of one number copper-only pads
+// of that number (their outline as the shape), so that they join its net;
+// notes those that stay drawings. After number_vias.
+void join_copper_to_pads(FootprintContext& ctx);
+
 }  // namespace altium_pcblib::library

@@ -39,16 +39,32 @@ constexpr std::uint8_t kTrueType = 1, kBarcode = 2;
 
 constexpr std::size_t kMaxModelName = 255;
 
-// The font name: UTF-16 code units up to the first zero (ASCII kept, others
-// as '?', enough for a note).
+// A TrueType text's height is that of its character cell, ascent and
+// descent; its capitals are this much of it (Arial's metrics: capitals of
+// 0.716 em in a cell of 1.117 em), and so for most faces within a few
+// per cent.
+constexpr double kCapitalsPerCell = 0.641;
+
+// The font name: UTF-16 code units up to the first zero, as UTF-8; control
+// characters and unpaired surrogates become U+FFFD.
 std::string font_name(Bytes g) {
   std::string out;
-  for (std::size_t pos = 46; pos + 1 < std::min<std::size_t>(g.size(), 110); pos += 2) {
-    const std::uint16_t u = get<std::uint16_t>(g, pos);
+  const std::size_t end = std::min<std::size_t>(g.size(), 110);
+  for (std::size_t pos = 46; pos + 1 < end; pos += 2) {
+    std::uint32_t u = get<std::uint16_t>(g, pos);
     if (u == 0) break;
-    out.push_back(u < 0x80 ? static_cast<char>(u) : '?');
+    if (u >= 0xD800 && u < 0xDC00 && pos + 3 < end) {
+      const std::uint16_t low = get<std::uint16_t>(g, pos + 2);
+      if (low >= 0xDC00 && low < 0xE000) {
+        pinmorph::append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        pos += 2;
+        continue;
+      }
+    }
+    if (u < 0x20 || u == 0x7F || (u >= 0xD800 && u < 0xE000)) u = 0xFFFD;
+    pinmorph::append_utf8(out, u);
   }
-  return out;
+  return std::string(pinmorph::trim_white_space(out));
 }
 
 bool is_silk(Layer l) { return l == Layer::SilkTop || l == Layer::SilkBottom; }
@@ -114,7 +130,12 @@ void read_text(const Record& rec, FootprintContext& ctx) {
   if (kind == kTrueType) {
     text.style.bold = get<std::uint8_t>(g, 44) != 0;
     text.style.italic = get<std::uint8_t>(g, 45) != 0;
-    ctx.note(item, "TrueType font \"" + font_name(g) + "\" drawn with the stroke font", true);
+    text.style.size *= kCapitalsPerCell;
+    text.style.font = font_name(g);
+    if (text.style.font.empty())
+      ctx.note(item, "TrueType font without a name: drawn with the stroke font at the height "
+                     "of its capitals",
+               true);
   } else {
     text.style.thickness = mm(std::max<std::int32_t>(0, get<std::int32_t>(g, 36)));
     if (kind == kBarcode) ctx.note(item, "barcode drawn as plain text", true);

@@ -21,6 +21,7 @@ void read_header(Build& b, const Item& item, std::string_view storage) {
   Fields f{item.props, {}};
   parts::Symbol& s = b.symbol;
   s.source_name = text(f, "LIBREFERENCE");
+  s.length_step = kMmPerFraction;
   if (s.source_name.empty()) {
     s.source_name = std::string(storage);
     approximated(b, "component", "it has no library reference; named after its storage");

@@ -113,10 +113,11 @@ void read_implementations(Build& b) {
     std::string what = describe("implementation " + impl.name, *impl.item);
     if (impl.parameters > 0)
       what += " with " + std::to_string(impl.parameters) + " parameter(s)";
-    if (pinmorph::ascii_lower(impl.type) == "pcblib")
-      approximated(b, what, "footprint not linked: a KiCad symbol links one footprint (" +
-                                chosen->name + " was taken)");
-    else
+    if (pinmorph::ascii_lower(impl.type) == "pcblib") {
+      if (!impl.name.empty()) b.symbol.other_footprints.push_back({impl.name, impl.library, false});
+      approximated(b, what, "a KiCad symbol links one footprint (" + chosen->name +
+                                "): this one is among its footprint filters");
+    } else
       left_out(b, what, "a " + (impl.type.empty() ? std::string("model") : impl.type + " model") +
                             ", which KiCad symbols do not link");
   }

@@ -21,6 +21,8 @@ namespace altium_schlib::detail {
 
 // Altium's schematic unit, 10 mil, in millimetres.
 constexpr double kMmPerUnit = 0.254;
+// Coordinates and lengths keep fractions of a unit in steps of 1/100000.
+constexpr double kMmPerFraction = kMmPerUnit / 100000;
 
 struct Property {
   std::string_view key;    // as written, without a "%UTF8%" prefix

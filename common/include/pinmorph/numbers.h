@@ -33,4 +33,12 @@ std::string fixed(double value, int decimals);
 // `value` in shortest round-trip form without exponent: 90, 45.5, -90, 0.
 std::string shortest(double value);
 
+// The shortest decimal within `tolerance` of `value`, written as shortest()
+// writes it: the fewest places after the point whose correctly rounded
+// value lies within the tolerance (inclusive), never "-0". For a source
+// that stores numbers in steps, half a step as the tolerance takes its
+// quantisation noise off (0.2999994 -> "0.3") and keeps a value that is
+// really odd. A tolerance that is not positive and finite gives shortest().
+std::string shortest_within(double value, double tolerance);
+
 }  // namespace pinmorph

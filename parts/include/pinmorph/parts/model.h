@@ -68,7 +68,7 @@ enum class HAlign : std::uint8_t { Left, Center, Right };
 enum class VAlign : std::uint8_t { Bottom, Center, Top };
 
 struct TextStyle {
-  double size = 1.27;      // character height
+  double size = 1.27;      // character height: of the capital letters
   double thickness = 0;    // stroke width; 0 = the writer's default for the size
   double rotation = 0;
   bool mirrored = false;   // read from the other side of the board
@@ -76,6 +76,7 @@ struct TextStyle {
   bool italic = false;
   HAlign h_align = HAlign::Center;
   VAlign v_align = VAlign::Center;
+  std::string font;        // a typeface by name ("Arial"); "" for a plain stroke font
 };
 
 // A span of a text drawn with a bar over it (an active-low signal), as
@@ -271,6 +272,10 @@ struct Footprint {
   std::vector<Graphic> graphics;
   std::vector<Text> texts;
   std::vector<Keepout> keepouts;
+  // The source stores lengths in whole steps of this many millimetres: a
+  // writer may drop digits finer than half a step (the source's rounding,
+  // not the part's). 0: lengths are exact.
+  double length_step = 0;
   PartLog log;
 };
 
@@ -353,6 +358,9 @@ struct Symbol {
   Field value{.name = "Value", .value = "", .visible = true, .at = {}, .layer = Layer::FabTop,
               .style = {}};
   FootprintLink footprint;
+  // Further footprints the source lets the part take, for a user to switch
+  // to (`footprint` is the one linked).
+  std::vector<FootprintLink> other_footprints;
   std::vector<Field> fields;  // further properties (technology attributes, parameters)
   int unit_count = 1;
   std::vector<std::string> unit_names;  // per unit, may be empty
@@ -367,6 +375,7 @@ struct Symbol {
   std::vector<Pin> pins;
   std::vector<SymbolGraphic> graphics;
   std::vector<SymbolText> texts;
+  double length_step = 0;  // as for Footprint
   PartLog log;
 };
 
