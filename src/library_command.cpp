@@ -14,6 +14,7 @@
 #include "pinmorph/bytes.h"
 #include "pinmorph/error.h"
 #include "pinmorph/fileio.h"
+#include "pinmorph/model3d.h"
 #include "pinmorph/parts/gallery.h"
 #include "pinmorph/parts/kicad.h"
 #include "pinmorph/parts/names.h"
@@ -34,7 +35,8 @@ constexpr std::string_view kUsageText =
     "                                  [--previews]\n"
     "\n"
     "Converts every part of EAGLE .lbr and Altium .SchLib, .PcbLib and .IntLib\n"
-    "libraries into <name>.kicad_sym, <name>.pretty/ and <name>.report.json.\n"
+    "libraries into <name>.kicad_sym, <name>.pretty/ and <name>.report.json,\n"
+    "with the footprints' 3D models in <name>.3dshapes/.\n"
     "<dir> defaults to each input's directory, <name> to its file name without\n"
     "extension (--name only with one input). Inputs are never modified.\n"
     "--previews also writes <name>.previews/, a picture of every footprint and\n"
@@ -96,6 +98,18 @@ std::optional<Error> write_output(const std::string& path, std::string_view text
   return std::nullopt;
 }
 
+// The footprints' 3D models, in <name>.3dshapes/ when there are any.
+std::optional<Error> write_models(const Job& job, const pinmorph::model3d::LibraryModels& models,
+                                  const pinmorph::FileId& input) {
+  if (models.files.empty()) return std::nullopt;
+  pinmorph::create_directories(
+      pinmorph::join_path(job.out_dir, pinmorph::model3d::models_folder(job.name)));
+  for (const pinmorph::model3d::OutputFile& f : models.files)
+    if (auto err = write_output(pinmorph::join_path(job.out_dir, f.path), f.bytes, input))
+      return err;
+  return std::nullopt;
+}
+
 // --previews: every part's pictures in <name>.previews/ and the page that
 // shows them, <name>.html. Returns the page's path.
 Result<std::string> write_previews(const Job& job, const pinmorph::parts::Library& lib,
@@ -139,9 +153,14 @@ Result<std::string> convert(const Job& job, bool& partial) {
   if (library_formats::has_footprints(*kind)) {
     std::string dir = pinmorph::join_path(job.out_dir, job.name + ".pretty");
     pinmorph::create_directories(dir);
-    for (const pinmorph::parts::Footprint& fp : lib->footprints) {
+    const pinmorph::model3d::LibraryModels models = pinmorph::model3d::library_models(*lib, job.name);
+    if (auto err = write_models(job, models, input->id)) return std::move(*err);
+    for (std::size_t i = 0; i < lib->footprints.size(); ++i) {
+      pinmorph::parts::Footprint& fp = lib->footprints[i];
+      for (const pinmorph::parts::Note& note : models.notes[i]) fp.log.notes.push_back(note);
       std::string path = pinmorph::join_path(dir, fp.name + ".kicad_mod");
-      if (auto err = write_output(path, pinmorph::parts::kicad_footprint(fp), input->id))
+      if (auto err = write_output(path, pinmorph::parts::kicad_footprint(fp, models.footprint_models[i]),
+                                  input->id))
         return std::move(*err);
     }
     shown.footprint_library = pinmorph::display_path(dir);

@@ -6,7 +6,7 @@
 //
 // For each input it writes <name>.kicad_sym (libraries with symbols),
 // <name>.pretty/<footprint>.kicad_mod (libraries with footprints) and
-// <name>.report.json; with --previews also <name>.previews/ (a picture of
+// <name>.report.json, and <name>.3dshapes/ for the footprints' 3D models; with --previews also <name>.previews/ (a picture of
 // every footprint and symbol view) and <name>.html (the page of them all). Inputs are converted in parallel, each independent of
 // the others; one result line per library goes to standard output, in the
 // order given, and errors to standard error, naming the input.

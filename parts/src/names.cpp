@@ -87,4 +87,6 @@ std::vector<NameMapping> assign_names(Library& lib, std::string_view footprint_l
   return changed;
 }
 
+std::string safe_file_name(std::string_view name) { return safe_name(name, unsafe_in_file_name); }
+
 }  // namespace pinmorph::parts

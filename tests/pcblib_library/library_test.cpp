@@ -45,7 +45,7 @@ TEST(Library, ReadsEveryFootprintAndReportsTheBrokenOnes) {
                                   "Data", param_stream("EMBED=TRUE|ID={M}|NAME=m.step"))})}),
       footprint(long_name.substr(0, 31), {pad(p), track(33, 0, 0, kMm, 0, 1), track(12, 0, 0, 1, 1, 1)},
                 "|PATTERN=" + long_name + "|DESCRIPTION=d|HEIGHT=1mm"),
-      footprint("SECOND", {pad(p), pad(p), body(69, "MODELID={M}"), track(12, 0, 0, 1, 1, 1)}),
+      footprint("SECOND", {pad(p), pad(p), body(69, "MODELID={M}|MODEL.MODELTYPE=1"), track(12, 0, 0, 1, 1, 1)}),
       cfb_storage("BROKEN", {cfb_stream("Data", std::string("\xFF\0\0\0", 4)),
                              cfb_stream("Parameters", param_stream("|PATTERN=Broken one"))}),
       cfb_storage("NODATA", {cfb_stream("Parameters", param_stream("|PATTERN=x"))}),

@@ -26,4 +26,8 @@ struct NameMapping {
 // `footprint_library`. Returns every name that changed, in part order.
 std::vector<NameMapping> assign_names(Library& lib, std::string_view footprint_library);
 
+// `name` made a safe file name by the rules footprint names follow (it may
+// still need a suffix to be unique).
+std::string safe_file_name(std::string_view name);
+
 }  // namespace pinmorph::parts
