@@ -153,7 +153,9 @@ Result<std::string> convert(const Job& job, bool& partial) {
   if (library_formats::has_footprints(*kind)) {
     std::string dir = pinmorph::join_path(job.out_dir, job.name + ".pretty");
     pinmorph::create_directories(dir);
-    const pinmorph::model3d::LibraryModels models = pinmorph::model3d::library_models(*lib, job.name);
+    const pinmorph::model3d::LibraryModels models = pinmorph::model3d::library_models(
+        *lib, job.name,
+        pinmorph::model3d::program_step_maker(pinmorph::model3d::step_maker_next_to_program()));
     if (auto err = write_models(job, models, input->id)) return std::move(*err);
     for (std::size_t i = 0; i < lib->footprints.size(); ++i) {
       pinmorph::parts::Footprint& fp = lib->footprints[i];

@@ -118,7 +118,8 @@ std::string models_folder(std::string_view library_name) {
   return std::string(library_name) + ".3dshapes";
 }
 
-LibraryModels library_models(const parts::Library& lib, std::string_view library_name) {
+LibraryModels library_models(const parts::Library& lib, std::string_view library_name,
+                             const StepMaker& make_step) {
   LibraryModels out;
   out.footprint_models.resize(lib.footprints.size());
   out.notes.resize(lib.footprints.size());
@@ -127,15 +128,17 @@ LibraryModels library_models(const parts::Library& lib, std::string_view library
   FileNames names;
   std::vector<std::optional<std::string>> held(lib.model_files.size());
   std::map<std::string, std::string> missing;  // source name -> file name
-  // Generated files by a hash of their bytes, to share equal ones.
-  std::unordered_multimap<std::size_t, std::size_t> generated;
-  std::size_t bodies_made = 0;
 
+  // First every model entry in body order, the extruded ones to be made,
+  // all at once, then filled in.
+  std::vector<Prism> prisms;
+  struct Pending {
+    std::size_t footprint, entry;
+  };
+  std::vector<Pending> pending;
+  std::vector<std::size_t> over_cap(lib.footprints.size(), 0);
   for (std::size_t i = 0; i < lib.footprints.size(); ++i) {
-    const parts::Footprint& fp = lib.footprints[i];
-    std::size_t unmade = 0;
-    std::string why;
-    for (const Body& body : fp.bodies) {
+    for (const Body& body : lib.footprints[i].bodies) {
       if (const auto* m = std::get_if<ModelBody>(&body.shape)) {
         std::string file;
         if (m->file && *m->file < lib.model_files.size()) {
@@ -156,43 +159,67 @@ LibraryModels library_models(const parts::Library& lib, std::string_view library
         continue;
       }
       const auto& e = std::get<ExtrudedBody>(body.shape);
-      if (bodies_made == kMaxGeneratedBodies) {
-        ++unmade;
-        why = "a library makes at most " + std::to_string(kMaxGeneratedBodies) +
-              " bodies into models";
+      if (prisms.size() == kMaxGeneratedBodies) {
+        ++over_cap[i];
         continue;
       }
-      ++bodies_made;
       Prism p{.outline = &e.outline, .z_low = e.z_from, .z_high = e.z_to, .colour = e.colour};
       if (body.bottom) {
         p.z_low = -kBoardThickness - e.z_to;
         p.z_high = -kBoardThickness - e.z_from;
       }
-      std::size_t skipped = 0;
-      // One file a body: OpenCASCADE writes the colours of several solids
-      // in an order that changes from run to run, one solid's never.
-      Result<std::string> step = prisms_step(std::span(&p, 1), "extruded body", skipped);
-      if (!step) {
-        ++unmade;
-        why = step.error().message();
-        continue;
-      }
-      const std::size_t hash = std::hash<std::string>{}(*step);
-      std::optional<std::string> name;
-      for (auto [it, end] = generated.equal_range(hash); it != end && !name; ++it)
-        if (out.files[it->second].bytes == *step)
-          name = out.files[it->second].path.substr(folder.size() + 1);
-      if (!name) {
-        name = names.claim(fp.name + ".step");
-        generated.emplace(hash, out.files.size());
-        out.files.push_back({folder + "/" + *name, std::move(*step)});
-      }
-      out.footprint_models[i].push_back({.path = prefix + *name, .offset = {}, .rotate = {}});
+      prisms.push_back(p);
+      pending.push_back({i, out.footprint_models[i].size()});
+      out.footprint_models[i].push_back({});
     }
-    if (unmade > 0)
-      out.notes[i].push_back({std::to_string(unmade) + " extruded 3d bod" +
-                                  (unmade == 1 ? "y" : "ies"),
-                              "left out: " + why, false});
+  }
+
+  // One file a body: OpenCASCADE writes the colours of several solids in
+  // an order that changes from run to run, one solid's never. Bodies that
+  // make the same bytes share a file.
+  std::vector<Result<std::string>> steps;
+  if (!prisms.empty()) steps = make_step(prisms);
+  std::unordered_multimap<std::size_t, std::size_t> generated;  // hash -> index in out.files
+  std::vector<std::size_t> unmade(lib.footprints.size(), 0);
+  std::vector<std::string> why(lib.footprints.size());
+  std::vector<std::vector<bool>> keep(lib.footprints.size());
+  for (std::size_t i = 0; i < lib.footprints.size(); ++i)
+    keep[i].assign(out.footprint_models[i].size(), true);
+  for (std::size_t k = 0; k < pending.size(); ++k) {
+    const auto [i, entry] = pending[k];
+    if (k >= steps.size() || !steps[k]) {
+      ++unmade[i];
+      why[i] = k < steps.size() ? steps[k].error().message() : "no STEP file was made";
+      keep[i][entry] = false;
+      continue;
+    }
+    std::string& step = *steps[k];
+    const std::size_t hash = std::hash<std::string>{}(step);
+    std::optional<std::string> name;
+    for (auto [it, end] = generated.equal_range(hash); it != end && !name; ++it)
+      if (out.files[it->second].bytes == step)
+        name = out.files[it->second].path.substr(folder.size() + 1);
+    if (!name) {
+      name = names.claim(lib.footprints[i].name + ".step");
+      generated.emplace(hash, out.files.size());
+      out.files.push_back({folder + "/" + *name, std::move(step)});
+    }
+    out.footprint_models[i][entry] = {.path = prefix + *name, .offset = {}, .rotate = {}};
+  }
+  for (std::size_t i = 0; i < lib.footprints.size(); ++i) {
+    std::vector<KicadModel> kept;
+    for (std::size_t e = 0; e < keep[i].size(); ++e)
+      if (keep[i][e]) kept.push_back(std::move(out.footprint_models[i][e]));
+    out.footprint_models[i] = std::move(kept);
+    auto bodies = [](std::size_t n) {
+      return std::to_string(n) + " extruded 3d bod" + (n == 1 ? "y" : "ies");
+    };
+    if (unmade[i] > 0) out.notes[i].push_back({bodies(unmade[i]), "left out: " + why[i], false});
+    if (over_cap[i] > 0)
+      out.notes[i].push_back({bodies(over_cap[i]),
+                              "left out: a library makes at most " +
+                                  std::to_string(kMaxGeneratedBodies) + " bodies into models",
+                              false});
   }
   return out;
 }

@@ -1,4 +1,5 @@
-// STEP files of extruded bodies, made with OpenCASCADE.
+// STEP files of extruded bodies, made with OpenCASCADE (in the STEP maker
+// program and the tests only).
 #pragma once
 
 #include <span>
@@ -6,18 +7,10 @@
 #include <string_view>
 
 #include "pinmorph/error.h"
+#include "pinmorph/model3d.h"
 #include "pinmorph/parts/model.h"
 
 namespace pinmorph::model3d {
-
-// One extrusion as it goes into the file: its outline and the heights of
-// its two faces (z up from the board's top surface), in millimetres.
-struct Prism {
-  const parts::Polygon* outline = nullptr;
-  double z_low = 0;
-  double z_high = 0;
-  parts::Colour colour;
-};
 
 // An AP214 STEP text holding one solid per prism, each in its colour, in
 // millimetres. `name` names the product. The text is the same for the

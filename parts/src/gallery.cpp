@@ -1,6 +1,7 @@
 #include "pinmorph/parts/gallery.h"
 
 #include <set>
+#include <variant>
 
 #include "gallery_page.h"
 #include "pinmorph/parts/render.h"
@@ -127,6 +128,28 @@ void section_open(std::string& out, std::string_view id, std::string_view headin
 
 }  // namespace
 
+namespace {
+
+// What the footprint shows in KiCad's 3D view: "2 bodies: 1 model file,
+// 1 made from its outline"; "" when nothing.
+std::string models_3d(const Footprint& fp) {
+  std::size_t files = 0, generated = 0, missing = 0;
+  for (const Body& body : fp.bodies) {
+    const auto* m = std::get_if<ModelBody>(&body.shape);
+    ++(!m ? generated : m->file ? files : missing);
+  }
+  if (files + generated == 0) return "";
+  std::string out = count_of(files + generated, "body", "bodies") + ":";
+  if (files > 0) out += " " + count_of(files, "model file", "model files");
+  if (generated > 0)
+    out += std::string(files > 0 ? "," : "") + " " + std::to_string(generated) +
+           " made from " + (generated == 1 ? "its outline" : "their outlines");
+  if (missing > 0) out += " (" + count_of(missing, "model", "models") + " to supply)";
+  return out;
+}
+
+}  // namespace
+
 Gallery make_gallery(const Library& lib, std::string_view title,
                      std::string_view previews_folder) {
   Gallery g;
@@ -142,9 +165,13 @@ Gallery make_gallery(const Library& lib, std::string_view title,
     info_row(info, "source name", fp.source_name);
     info_row(info, "description", fp.description);
     info_row(info, "keywords", fp.keywords);
+    std::string summary = count_of(fp.pads.size(), "pad", "pads");
+    if (const std::string models = models_3d(fp); !models.empty()) {
+      info_row(info, "3D model", models);
+      append(summary, " \xC2\xB7 3D model");
+    }
     std::vector<View> views{{url_path(previews_folder, file), name}};
-    tile(tiles, {name, fp.source_name, count_of(fp.pads.size(), "pad", "pads"), false}, views,
-         info, fp.log.notes);
+    tile(tiles, {name, fp.source_name, summary, false}, views, info, fp.log.notes);
     ++tile_count;
   }
   if (!lib.footprints.empty()) tiles += "</div></section>\n";
