@@ -114,37 +114,27 @@ Handle(TCollection_HAsciiString) ascii(const std::string& text) {
 
 }  // namespace
 
-Result<std::string> prisms_step(std::span<const Prism> prisms, std::string_view name,
-                                std::size_t& skipped) {
+Result<std::string> prism_step(const Prism& prism, std::string_view name) {
   std::lock_guard<std::mutex> guard(occt_lock());
   silence_occt();
-  skipped = 0;
   try {
     Handle(TDocStd_Document) doc;
     XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", doc);
     Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(doc->Main());
     Handle(XCAFDoc_ColorTool) colours = XCAFDoc_DocumentTool::ColorTool(doc->Main());
-    std::size_t made = 0;
-    for (const Prism& prism : prisms) {
-      const TopoDS_Shape shape = solid(prism);
-      if (shape.IsNull()) {
-        ++skipped;
-        continue;
-      }
-      const TDF_Label label = shapes->AddShape(shape, false);
-      TDataStd_Name::Set(label, TCollection_ExtendedString(
-                                    ("body " + std::to_string(++made)).c_str()));
-      const parts::Colour c = prism.colour;
-      colours->SetColor(label,
-                        Quantity_ColorRGBA(Quantity_Color(c.r / 255.0, c.g / 255.0, c.b / 255.0,
-                                                          Quantity_TOC_sRGB),
-                                           static_cast<float>(c.a / 255.0)),
-                        XCAFDoc_ColorSurf);
-    }
-    if (made == 0) {
+    const TopoDS_Shape shape = solid(prism);
+    if (shape.IsNull()) {
       XCAFApp_Application::GetApplication()->Close(doc);
       return Error("the outline makes no solid (it crosses itself or has no area)");
     }
+    const TDF_Label label = shapes->AddShape(shape, false);
+    TDataStd_Name::Set(label, TCollection_ExtendedString(std::string(name).c_str()));
+    const parts::Colour c = prism.colour;
+    colours->SetColor(label,
+                      Quantity_ColorRGBA(Quantity_Color(c.r / 255.0, c.g / 255.0, c.b / 255.0,
+                                                        Quantity_TOC_sRGB),
+                                         static_cast<float>(c.a / 255.0)),
+                      XCAFDoc_ColorSurf);
     Interface_Static::SetCVal("write.step.schema", "AP214IS");
     Interface_Static::SetCVal("write.step.unit", "MM");
     Interface_Static::SetCVal("write.step.product.name", std::string(name).c_str());
@@ -153,7 +143,7 @@ Result<std::string> prisms_step(std::span<const Prism> prisms, std::string_view 
     writer.SetNameMode(true);
     if (!writer.Transfer(doc, STEPControl_AsIs)) {
       XCAFApp_Application::GetApplication()->Close(doc);
-      return Error("the STEP writer refused the bodies");
+      return Error("the STEP writer refused the body");
     }
     Handle(StepData_StepModel) model = writer.ChangeWriter().Model();
     // A fixed header: the same bodies give the same bytes.

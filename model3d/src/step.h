@@ -2,7 +2,6 @@
 // program and the tests only).
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,12 +11,12 @@
 
 namespace pinmorph::model3d {
 
-// An AP214 STEP text holding one solid per prism, each in its colour, in
-// millimetres. `name` names the product. The text is the same for the
-// same prisms: the header carries no time, author or system. Fails when
-// no prism makes a valid solid; prisms that do not are skipped and counted
-// in `skipped`.
-Result<std::string> prisms_step(std::span<const Prism> prisms, std::string_view name,
-                                std::size_t& skipped);
+// An AP214 STEP text of one solid, the prism, in its colour, in
+// millimetres; `name` names the product. The text is the same for the same
+// prism: the header carries no time, author or system. (With several
+// solids, OpenCASCADE would write their colours in an order that changes
+// from run to run: one file a solid.) Fails when the outline makes no
+// valid solid.
+Result<std::string> prism_step(const Prism& prism, std::string_view name);
 
 }  // namespace pinmorph::model3d

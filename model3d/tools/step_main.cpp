@@ -29,8 +29,7 @@ int main() {
   for (const protocol::OwnedPrism& p : *prisms) {
     const Prism prism{.outline = &p.outline, .z_low = p.z_low, .z_high = p.z_high,
                       .colour = p.colour};
-    std::size_t skipped = 0;
-    protocol::encode_result(out, prisms_step(std::span(&prism, 1), "extruded body", skipped));
+    protocol::encode_result(out, prism_step(prism, "extruded body"));
   }
   for (std::size_t done = 0; done < out.size();) {
     const ssize_t n = write(answer, out.data() + done, out.size() - done);

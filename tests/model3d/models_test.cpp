@@ -87,10 +87,8 @@ TEST(Step, PrismsBecomeSolidsOfTheirOutlineAndHeights) {
     SCOPED_TRACE(c.what);
     const model3d::Prism prism{.outline = c.outline, .z_low = c.z_low, .z_high = c.z_high,
                                .colour = {}};
-    std::size_t skipped = 1;
-    Result<std::string> step = model3d::prisms_step(std::span(&prism, 1), "body", skipped);
+    Result<std::string> step = model3d::prism_step(prism, "body");
     ASSERT_TRUE(step.ok()) << step.error().message();
-    EXPECT_EQ(skipped, 0u);
     const ReadBack r = read_back(*step);
     EXPECT_EQ(r.solids, 1);
     EXPECT_NEAR(r.volume, c.volume, 1e-6);
@@ -98,29 +96,27 @@ TEST(Step, PrismsBecomeSolidsOfTheirOutlineAndHeights) {
   }
 
   const model3d::Prism bad{.outline = &bowtie, .z_low = 0, .z_high = 1, .colour = {}};
-  std::size_t skipped = 0;
-  EXPECT_FALSE(model3d::prisms_step(std::span(&bad, 1), "body", skipped).ok());
-  EXPECT_EQ(skipped, 1u);
+  EXPECT_FALSE(model3d::prism_step(bad, "body").ok());
 }
 
-TEST(Step, TheSameBodiesGiveTheSameBytesWithTheirColour) {
-  const Polygon a = square(0, 0, 1), b = square(2, 0, 1);
-  const model3d::Prism prisms[] = {
-      {.outline = &a, .z_low = 0, .z_high = 1, .colour = {255, 0, 0, 255}},
-      {.outline = &b, .z_low = 0, .z_high = 2, .colour = {0, 0, 255, 128}},
-  };
-  std::size_t skipped = 0;
-  const Result<std::string> first = model3d::prisms_step(prisms, "two", skipped);
-  const Result<std::string> second = model3d::prisms_step(prisms, "two", skipped);
-  ASSERT_TRUE(first.ok() && second.ok());
+TEST(Step, TheSameBodyGivesTheSameBytesInItsColour) {
+  const Polygon a = square(0, 0, 1);
+  const model3d::Prism red{.outline = &a, .z_low = 0, .z_high = 1, .colour = {255, 0, 0, 255}};
+  const model3d::Prism see_through{.outline = &a, .z_low = 0, .z_high = 1,
+                                   .colour = {0, 0, 255, 128}};
+  const Result<std::string> first = model3d::prism_step(red, "one");
+  const Result<std::string> second = model3d::prism_step(red, "one");
+  const Result<std::string> third = model3d::prism_step(see_through, "one");
+  ASSERT_TRUE(first.ok() && second.ok() && third.ok());
   EXPECT_EQ(*first, *second);
   EXPECT_TRUE(first->starts_with("ISO-10303-21;"));
   // No time, author or system of the machine that made it.
-  EXPECT_NE(first->find("FILE_NAME('two','1970-01-01T00:00:00',(''),('')"), std::string::npos)
+  EXPECT_NE(first->find("FILE_NAME('one','1970-01-01T00:00:00',(''),('')"), std::string::npos)
       << first->substr(0, 400);
-  EXPECT_NE(first->find("COLOUR_RGB('',1.,0.,0.)"), std::string::npos);
-  EXPECT_NE(first->find("COLOUR_RGB('',0.,0.,1.)"), std::string::npos);
-  EXPECT_EQ(read_back(*first).solids, 2);
+  EXPECT_NE(first->find("DRAUGHTING_PRE_DEFINED_COLOUR('red')"), std::string::npos);
+  EXPECT_EQ(first->find("SURFACE_STYLE_TRANSPARENT"), std::string::npos);
+  EXPECT_NE(third->find("DRAUGHTING_PRE_DEFINED_COLOUR('blue')"), std::string::npos);
+  EXPECT_NE(third->find("SURFACE_STYLE_TRANSPARENT(0.498"), std::string::npos);
 }
 
 // A rotation as KiCad applies a model's (rotate (xyz a b c)): clockwise
@@ -146,8 +142,7 @@ void expect_vector(std::array<double, 3> got, std::array<double, 3> want) {
 std::vector<Result<std::string>> direct(std::span<const model3d::Prism> prisms) {
   std::vector<Result<std::string>> out;
   for (const model3d::Prism& p : prisms) {
-    std::size_t skipped = 0;
-    out.push_back(model3d::prisms_step(std::span(&p, 1), "extruded body", skipped));
+    out.push_back(model3d::prism_step(p, "extruded body"));
   }
   return out;
 }
@@ -190,8 +185,8 @@ TEST(LibraryModels, EachFileOnceAndEveryFootprintReferringToIt) {
   const model3d::LibraryModels m = model3d::library_models(lib, "lib", direct);
   std::vector<std::string> paths;
   for (const auto& f : m.files) paths.push_back(f.path);
-  EXPECT_EQ(paths, (std::vector<std::string>{"lib.3dshapes/Part.STP", "lib.3dshapes/A.step",
-                                             "lib.3dshapes/b.step", "lib.3dshapes/B_2.step"}));
+  EXPECT_EQ(paths, (std::vector<std::string>{"lib.3dshapes/Part.STP", "lib.3dshapes/b.step",
+                                             "lib.3dshapes/A.step", "lib.3dshapes/B_2.step"}));
   EXPECT_EQ(m.files[0].bytes, "ISO-10303-21;part");
   ASSERT_EQ(m.footprint_models.size(), 2u);
   const auto& a = m.footprint_models[0];

@@ -193,7 +193,7 @@ TEST(Footprint, NamePropertiesBodiesAndUnknownRecords) {
   EXPECT_EQ(fp.log.source_items.at("3d body"), 3u);
   EXPECT_TRUE(has_note(fp, "3d body \"part.step\"", "supply \"part.step\"")) << notes_of(fp);
   EXPECT_TRUE(has_note(fp, "3d body \"embedded.step\"", "supply \"embedded.step\"")) << notes_of(fp);
-  EXPECT_TRUE(has_note(fp, "extruded 3d body", "outline cannot be read")) << notes_of(fp);
+  EXPECT_TRUE(has_note(fp, "extruded 3d body", "fewer than 3 points")) << notes_of(fp);
   EXPECT_TRUE(has_note(fp, "record of type 9", "does not know")) << notes_of(fp);
   EXPECT_EQ(fp.log.source_items.at("record type 9"), 1u);
 

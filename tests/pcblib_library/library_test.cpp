@@ -45,7 +45,7 @@ TEST(Library, ReadsEveryFootprintAndReportsTheBrokenOnes) {
   const Bytes bytes = library({
       cfb_stream("FileHeader", "PCB 6.0 Binary Library File"),
       cfb_storage("Library", {cfb_storage("Models", {cfb_stream(
-                                  "Data", param_stream("EMBED=TRUE|ID={M}|NAME=m.step"))})}),
+                                  "Data", param_stream("EMBED=FALSE|ID={M}|NAME=m.step"))})}),
       footprint(long_name.substr(0, 31), {pad(p), track(33, 0, 0, kMm, 0, 1), track(12, 0, 0, 1, 1, 1)},
                 "|PATTERN=" + long_name + "|DESCRIPTION=d|HEIGHT=1mm"),
       footprint("SECOND", {pad(p), pad(p), body(69, "MODELID={M}|MODEL.MODELTYPE=1"), track(12, 0, 0, 1, 1, 1)}),
