@@ -160,6 +160,9 @@ Result<std::string> convert(const Job& job, bool& partial) {
     for (std::size_t i = 0; i < lib->footprints.size(); ++i) {
       pinmorph::parts::Footprint& fp = lib->footprints[i];
       for (const pinmorph::parts::Note& note : models.notes[i]) fp.log.notes.push_back(note);
+      const std::vector<std::size_t>& gone = models.bodies_left_out[i];
+      for (auto it = gone.rbegin(); it != gone.rend(); ++it)
+        fp.bodies.erase(fp.bodies.begin() + static_cast<std::ptrdiff_t>(*it));
       std::string path = pinmorph::join_path(dir, fp.name + ".kicad_mod");
       if (auto err = write_output(path, pinmorph::parts::kicad_footprint(fp, models.footprint_models[i]),
                                   input->id))

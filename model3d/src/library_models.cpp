@@ -123,6 +123,7 @@ LibraryModels library_models(const parts::Library& lib, std::string_view library
   LibraryModels out;
   out.footprint_models.resize(lib.footprints.size());
   out.notes.resize(lib.footprints.size());
+  out.bodies_left_out.resize(lib.footprints.size());
   const std::string folder = models_folder(library_name);
   const std::string prefix = "../" + folder + "/";
   FileNames names;
@@ -133,12 +134,14 @@ LibraryModels library_models(const parts::Library& lib, std::string_view library
   // all at once, then filled in.
   std::vector<Prism> prisms;
   struct Pending {
-    std::size_t footprint, entry;
+    std::size_t footprint, entry, body;
   };
   std::vector<Pending> pending;
   std::vector<std::size_t> over_cap(lib.footprints.size(), 0);
   for (std::size_t i = 0; i < lib.footprints.size(); ++i) {
-    for (const Body& body : lib.footprints[i].bodies) {
+    const std::vector<Body>& bodies = lib.footprints[i].bodies;
+    for (std::size_t index = 0; index < bodies.size(); ++index) {
+      const Body& body = bodies[index];
       if (const auto* m = std::get_if<ModelBody>(&body.shape)) {
         std::string file;
         if (m->file && *m->file < lib.model_files.size()) {
@@ -161,6 +164,7 @@ LibraryModels library_models(const parts::Library& lib, std::string_view library
       const auto& e = std::get<ExtrudedBody>(body.shape);
       if (prisms.size() == kMaxGeneratedBodies) {
         ++over_cap[i];
+        out.bodies_left_out[i].push_back(index);
         continue;
       }
       Prism p{.outline = &e.outline, .z_low = e.z_from, .z_high = e.z_to, .colour = e.colour};
@@ -169,7 +173,7 @@ LibraryModels library_models(const parts::Library& lib, std::string_view library
         p.z_high = -kBoardThickness - e.z_from;
       }
       prisms.push_back(p);
-      pending.push_back({i, out.footprint_models[i].size()});
+      pending.push_back({i, out.footprint_models[i].size(), index});
       out.footprint_models[i].push_back({});
     }
   }
@@ -186,9 +190,10 @@ LibraryModels library_models(const parts::Library& lib, std::string_view library
   for (std::size_t i = 0; i < lib.footprints.size(); ++i)
     keep[i].assign(out.footprint_models[i].size(), true);
   for (std::size_t k = 0; k < pending.size(); ++k) {
-    const auto [i, entry] = pending[k];
+    const auto [i, entry, index] = pending[k];
     if (k >= steps.size() || !steps[k]) {
       ++unmade[i];
+      out.bodies_left_out[i].push_back(index);
       why[i] = k < steps.size() ? steps[k].error().message() : "no STEP file was made";
       keep[i][entry] = false;
       continue;
@@ -207,6 +212,7 @@ LibraryModels library_models(const parts::Library& lib, std::string_view library
     out.footprint_models[i][entry] = {.path = prefix + *name, .offset = {}, .rotate = {}};
   }
   for (std::size_t i = 0; i < lib.footprints.size(); ++i) {
+    std::sort(out.bodies_left_out[i].begin(), out.bodies_left_out[i].end());
     std::vector<KicadModel> kept;
     for (std::size_t e = 0; e < keep[i].size(); ++e)
       if (keep[i][e]) kept.push_back(std::move(out.footprint_models[i][e]));

@@ -200,6 +200,7 @@ TEST(LibraryModels, EachFileOnceAndEveryFootprintReferringToIt) {
   EXPECT_EQ(b[3].path, "../lib.3dshapes/b.step");
   EXPECT_EQ(b[4].path, "../lib.3dshapes/B_2.step");
   EXPECT_TRUE(m.notes[0].empty() && m.notes[1].empty());
+  EXPECT_TRUE(m.bodies_left_out[0].empty() && m.bodies_left_out[1].empty());
 
   // Placement: the origin where the source puts it, y up; the source's
   // counter-clockwise quarter turn about Z takes x to y.
@@ -238,6 +239,7 @@ TEST(LibraryModels, BodiesThatMakeNoSolidAreNoted) {
   ASSERT_EQ(m.notes[0].size(), 1u);
   EXPECT_EQ(m.notes[0][0].item, "1 extruded 3d body");
   EXPECT_NE(m.notes[0][0].reason.find("crosses itself"), std::string::npos);
+  EXPECT_EQ(m.bodies_left_out[0], std::vector<std::size_t>{0});
 
   // A STEP maker that cannot run leaves the bodies out, saying why.
   const model3d::LibraryModels none = model3d::library_models(

@@ -71,8 +71,10 @@ struct LibraryModels {
   std::vector<OutputFile> files;
   // Per footprint of the library, in order: the models it shows.
   std::vector<std::vector<parts::KicadModel>> footprint_models;
-  // Per footprint: what could not be made (a note each), to add to its log.
+  // Per footprint: what could not be made (a note each), to add to its log,
+  // and the indexes in Footprint::bodies of the bodies left out.
   std::vector<std::vector<parts::Note>> notes;
+  std::vector<std::vector<std::size_t>> bodies_left_out;
 };
 
 // The folder the files go to, relative to the output folder.
