@@ -1,20 +1,19 @@
 // The compound file of an integrated library keeps each source library in
 // a numbered stream below the storage "SchLib" or "PCBLib" (letter case
-// varies), as zlib data; writers may put a few bytes before the zlib
-// header, so the header is looked for in the first 16 bytes. Other
+// varies), as zlib data. Other
 // streams (cross references, parameters, version) are not needed here.
 #include "intlib.h"
 
 #include <algorithm>
 #include <map>
-
-#include <zlib.h>
+#include <variant>
 
 #include "altium_pcblib_library.h"
 #include "altium_schlib_library.h"
 #include "pinmorph/altium_container.h"
 #include "pinmorph/bytes.h"
 #include "pinmorph/cfb.h"
+#include "pinmorph/inflate.h"
 #include "pinmorph/text.h"
 
 namespace intlib {
@@ -24,14 +23,6 @@ namespace {
 using pinmorph::parts::Library;
 using pinmorph::parts::Note;
 
-constexpr std::size_t kHeaderSearch = 16;
-constexpr std::size_t kChunk = 64 * 1024;
-
-// A zlib stream header: deflate, a window of at most 32 KiB, a valid check.
-bool is_zlib_header(std::uint8_t cmf, std::uint8_t flg) {
-  return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && ((cmf << 8) | flg) % 31 == 0;
-}
-
 // Numbered streams sort by number ("2" before "10").
 bool stream_number_less(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return a.size() < b.size();
@@ -39,7 +30,15 @@ bool stream_number_less(const std::string& a, const std::string& b) {
 }
 
 void add_library(Library& into, Library&& from, const std::string& stream) {
-  for (auto& fp : from.footprints) into.footprints.push_back(std::move(fp));
+  // Model indexes move past the models already held.
+  const std::size_t models_before = into.model_files.size();
+  for (auto& m : from.model_files) into.model_files.push_back(std::move(m));
+  for (auto& fp : from.footprints) {
+    for (pinmorph::parts::Body& body : fp.bodies)
+      if (auto* m = std::get_if<pinmorph::parts::ModelBody>(&body.shape); m && m->file)
+        *m->file += models_before;
+    into.footprints.push_back(std::move(fp));
+  }
   for (auto& s : from.symbols) into.symbols.push_back(std::move(s));
   for (auto& f : from.failures) into.failures.push_back(std::move(f));
   for (auto& n : from.notes) into.notes.push_back({stream + ": " + n.item, n.reason, n.approximated});
@@ -47,50 +46,6 @@ void add_library(Library& into, Library&& from, const std::string& stream) {
 }
 
 }  // namespace
-
-pinmorph::Result<std::vector<std::uint8_t>> inflate_bounded(std::span<const std::uint8_t> in,
-                                                            std::size_t limit) {
-  std::size_t start = 0;
-  while (start + 1 < std::min(in.size(), kHeaderSearch) && !is_zlib_header(in[start], in[start + 1]))
-    ++start;
-  if (start + 1 >= in.size() || !is_zlib_header(in[start], in[start + 1]))
-    return pinmorph::Error("no zlib header in the first " + std::to_string(kHeaderSearch) +
-                           " bytes");
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return pinmorph::Error("zlib could not start");
-  std::vector<std::uint8_t> out;
-  std::uint8_t chunk[kChunk];
-  // zlib takes at most UINT_MAX bytes per call; feed the input in pieces.
-  std::span<const std::uint8_t> rest = in.subspan(start);
-  int rc = Z_OK;
-  while (rc != Z_STREAM_END) {
-    if (zs.avail_in == 0) {
-      if (rest.empty()) break;
-      const std::size_t take = std::min<std::size_t>(rest.size(), 1u << 30);
-      zs.next_in = const_cast<Bytef*>(rest.data());
-      zs.avail_in = static_cast<uInt>(take);
-      rest = rest.subspan(take);
-    }
-    zs.next_out = chunk;
-    zs.avail_out = kChunk;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    if (rc == Z_BUF_ERROR && zs.avail_in == 0 && rest.empty()) break;  // input ran out
-    if (rc != Z_OK && rc != Z_STREAM_END) {
-      const std::string why = zs.msg ? zs.msg : "error " + std::to_string(rc);
-      inflateEnd(&zs);
-      return pinmorph::Error("corrupt zlib data: " + why);
-    }
-    const std::size_t produced = kChunk - zs.avail_out;
-    if (produced > limit - out.size()) {
-      inflateEnd(&zs);
-      return pinmorph::Error("inflates beyond " + std::to_string(limit) + " bytes");
-    }
-    out.insert(out.end(), chunk, chunk + produced);
-  }
-  inflateEnd(&zs);
-  if (rc != Z_STREAM_END) return pinmorph::Error("zlib data ends early");
-  return out;
-}
 
 pinmorph::Result<Unpacked> unpack_intlib(std::span<const std::uint8_t> bytes) {
   std::vector<std::uint8_t> padded;
@@ -125,7 +80,7 @@ pinmorph::Result<Unpacked> unpack_intlib(std::span<const std::uint8_t> bytes) {
           continue;
         }
         pinmorph::Result<std::vector<std::uint8_t>> inflated =
-            inflate_bounded(pinmorph::byte_span(*data), budget);
+            pinmorph::inflate_bounded(pinmorph::byte_span(*data), budget);
         if (!inflated) {
           std::string reason = inflated.error().message();
           if (reason.rfind("inflates beyond", 0) == 0)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "pinmorph/error.h"
+#include "pinmorph/inflate.h"
 #include "pinmorph/parts/model.h"
 
 namespace intlib {
@@ -40,11 +41,8 @@ struct Unpacked {
   std::vector<pinmorph::parts::Note> problems;  // streams left out, and why
 };
 
-// Inflates the zlib data in `compressed` (found within its first 16 bytes)
-// to at most `limit` bytes; fails on corrupt or truncated data and when the
-// output would pass the limit.
-pinmorph::Result<std::vector<std::uint8_t>> inflate_bounded(std::span<const std::uint8_t> compressed,
-                                                            std::size_t limit);
+// The bounded inflation the unpacking uses.
+using pinmorph::inflate_bounded;
 
 // Unpacks the embedded libraries. Fails when the file is not a compound
 // file or holds no embedded library stream at all.

@@ -20,6 +20,7 @@
 #include "pinmorph/bytes.h"
 #include "pinmorph/error.h"
 #include "pinmorph/fileio.h"
+#include "pinmorph/model3d.h"
 #include "pinmorph/parts/gallery.h"
 #include "pinmorph/parts/kicad.h"
 #include "pinmorph/parts/names.h"
@@ -41,7 +42,8 @@ constexpr std::string_view kSynopsis =
 
 constexpr std::string_view kDetails =
     "Converts every part of EAGLE .lbr and Altium .SchLib, .PcbLib and .IntLib\n"
-    "libraries into <name>.kicad_sym, <name>.pretty/ and <name>.report.json.\n"
+    "libraries into <name>.kicad_sym, <name>.pretty/ and <name>.report.json,\n"
+    "with the footprints' 3D models in <name>.3dshapes/.\n"
     "EAGLE schematics (.sch) and boards (.brd) give the libraries they embed;\n"
     "a schematic and a board of the same name give one library. A folder\n"
     "gives every library and design under it.\n"
@@ -145,12 +147,30 @@ Result<std::string> convert(const Job& job, bool& partial,
   // for one of symbols.
   const bool symbols = library_formats::has_symbols(*kind) && !lib->symbols.empty(),
              footprints = library_formats::has_footprints(*kind) && !lib->footprints.empty();
+  // The footprints' 3D models: the files the library holds and those made
+  // from the bodies' outlines, for <name>.3dshapes/. What could not be
+  // made is noted on its footprint, before anything is written.
+  pinmorph::model3d::LibraryModels models;
+  if (footprints) {
+    models = pinmorph::model3d::library_models(
+        *lib, job.name,
+        pinmorph::model3d::program_step_maker(pinmorph::model3d::step_maker_next_to_program()));
+    for (std::size_t i = 0; i < lib->footprints.size(); ++i) {
+      pinmorph::parts::Footprint& fp = lib->footprints[i];
+      for (const pinmorph::parts::Note& note : models.notes[i]) fp.log.notes.push_back(note);
+      const std::vector<std::size_t>& gone = models.bodies_left_out[i];
+      for (auto it = gone.rbegin(); it != gone.rend(); ++it)
+        fp.bodies.erase(fp.bodies.begin() + static_cast<std::ptrdiff_t>(*it));
+    }
+  }
+  const std::string models_folder = pinmorph::model3d::models_folder(job.name);
   const std::string sym_file = job.name + ".kicad_sym", fp_folder = job.name + ".pretty",
                     report_file = job.name + ".report.json",
                     previews_folder = job.name + ".previews", page_file = job.name + ".html";
   output_set::Outputs planned{.files = {report_file}, .folders = {}};
   if (symbols) planned.files.push_back(sym_file);
   if (footprints) planned.folders.push_back(fp_folder);
+  if (!models.files.empty()) planned.folders.push_back(models_folder);
   if (job.previews) {
     planned.files.push_back(page_file);
     planned.folders.push_back(previews_folder);
@@ -174,8 +194,14 @@ Result<std::string> convert(const Job& job, bool& partial,
     line += shown.symbol_library + " (" + count_of(lib->symbols.size(), "symbol") + ")";
   }
   if (footprints) {
-    for (const pinmorph::parts::Footprint& fp : lib->footprints)
-      if (auto err = set->write(fp_folder, fp.name + ".kicad_mod", pinmorph::parts::kicad_footprint(fp)))
+    for (std::size_t i = 0; i < lib->footprints.size(); ++i) {
+      const pinmorph::parts::Footprint& fp = lib->footprints[i];
+      if (auto err = set->write(fp_folder, fp.name + ".kicad_mod",
+                                pinmorph::parts::kicad_footprint(fp, models.footprint_models[i])))
+        return std::move(*err);
+    }
+    for (const pinmorph::model3d::OutputFile& f : models.files)
+      if (auto err = set->write(models_folder, f.path.substr(models_folder.size() + 1), f.bytes))
         return std::move(*err);
     shown.footprint_library = shown_path(fp_folder);
     libraries.push_back({lib_tables::Kind::Footprints, job.name, fp_folder});
@@ -343,12 +369,13 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
         refused.push_back({kConverted,
                            "SKIPPED: " + pinmorph::display_path(input) + ": the same file as " +
                                first + ", converted once\n",
-                           ""});
+                           "", {}});
       else
         refused.push_back({kFailed, "",
                            "ERROR: " + pinmorph::display_path(input) + ": its outputs " +
                                pinmorph::display_path(stem) + ".* are those of " + first +
-                               "; give another --out-dir\n"});
+                               "; give another --out-dir\n",
+                           {}});
       continue;
     }
     job_of[i] = jobs.size();

@@ -6,7 +6,7 @@
 //
 // For each input it writes <name>.kicad_sym (libraries with symbols),
 // <name>.pretty/<footprint>.kicad_mod (libraries with footprints) and
-// <name>.report.json; with --previews also <name>.previews/ (a picture of
+// <name>.report.json, and <name>.3dshapes/ for the footprints' 3D models; with --previews also <name>.previews/ (a picture of
 // every footprint and symbol view) and <name>.html (the page of them all).
 // An EAGLE schematic or board counts as a library (the libraries it embeds),
 // a schematic with its board as one; a folder as every library and design

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <variant>
 
 #include "gallery_page.h"
 #include "pinmorph/parts/names.h"
@@ -186,6 +187,28 @@ constexpr std::size_t kRepeatFloor = std::size_t{4} << 20;
 
 }  // namespace
 
+namespace {
+
+// What the footprint shows in KiCad's 3D view: "2 bodies: 1 model file,
+// 1 made from its outline"; "" when nothing.
+std::string models_3d(const Footprint& fp) {
+  std::size_t files = 0, generated = 0, missing = 0;
+  for (const Body& body : fp.bodies) {
+    const auto* m = std::get_if<ModelBody>(&body.shape);
+    ++(!m ? generated : m->file ? files : missing);
+  }
+  if (files + generated == 0) return "";
+  std::string out = count_of(files + generated, "body", "bodies") + ":";
+  if (files > 0) out += " " + count_of(files, "model file", "model files");
+  if (generated > 0)
+    out += std::string(files > 0 ? "," : "") + " " + std::to_string(generated) +
+           " made from " + (generated == 1 ? "its outline" : "their outlines");
+  if (missing > 0) out += " (" + count_of(missing, "model", "models") + " to supply)";
+  return out;
+}
+
+}  // namespace
+
 GalleryPage gallery_page(const Library& lib, const GalleryLinks& links) {
   GalleryPage g;
   std::string tiles;
@@ -224,9 +247,14 @@ GalleryPage gallery_page(const Library& lib, const GalleryLinks& links) {
     info_row(info, "source name", fp.source_name);
     info_row(info, "description", fp.description);
     info_row(info, "keywords", fp.keywords);
+    std::string summary = count_of(fp.pads.size(), "pad", "pads");
+    if (const std::string models = models_3d(fp); !models.empty()) {
+      info_row(info, "3D model", models);
+      append(summary, " \xC2\xB7 3D model");
+    }
     std::vector<View> views{{url_path(links.previews_folder, file), std::string(name)}};
     const std::string id = footprint_id(i);
-    TileText t{id, name, fp.source_name, count_of(fp.pads.size(), "pad", "pads"),
+    TileText t{id, name, fp.source_name, summary,
                joined({fp.description, fp.keywords, fp.value.value}), false, "used by", {}};
     for (std::size_t s : users[i]) t.jumps.push_back({symbol_id(s), symbol_name(s)});
     tile(tiles, t, views, info, fp.log.notes);

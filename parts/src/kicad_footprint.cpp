@@ -211,7 +211,7 @@ std::string board_pts(const Polygon& polygon) {
   return out;
 }
 
-std::string kicad_footprint(const Footprint& fp) {
+std::string kicad_footprint(const Footprint& fp, std::span<const KicadModel> models) {
   const LengthStep step(fp.length_step);
   std::string out;
   append(out, "(footprint ", kicad_quoted(fp.name), "\n", "\t(version 20241229)\n",
@@ -226,7 +226,16 @@ std::string kicad_footprint(const Footprint& fp) {
   for (const Text& text : fp.texts) append_text(out, text);
   for (const Pad& pad : fp.pads) append_kicad_pad(out, pad);
   for (const Keepout& keepout : fp.keepouts) append_keepout(out, keepout);
-  out += "\t(embedded_fonts no)\n)\n";
+  out += "\t(embedded_fonts no)\n";
+  for (const KicadModel& m : models) {
+    auto xyz = [](const double (&v)[3]) {
+      return "(xyz " + kicad_number(v[0]) + " " + kicad_number(v[1]) + " " + kicad_number(v[2]) +
+             ")";
+    };
+    append(out, "\t(model ", kicad_quoted(m.path), " (offset ", xyz(m.offset),
+           ") (scale (xyz 1 1 1)) (rotate ", xyz(m.rotate), "))\n");
+  }
+  out += ")\n";
   return out;
 }
 

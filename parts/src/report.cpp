@@ -1,6 +1,8 @@
 #include "pinmorph/parts/report.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string_view>
 #include <variant>
 
@@ -37,6 +39,7 @@ Json notes(const std::vector<Note>& list) {
 constexpr std::string_view kKinds[] = {
     "pads",     "pins",      "lines",   "arcs",     "circles",  "rectangles", "polygons",
     "polylines", "beziers",  "ellipses", "texts",   "keepouts", "fields",
+    "3d models", "generated 3d bodies",
 };
 
 class Tally {
@@ -76,6 +79,11 @@ Json footprint_entry(const Footprint& fp, const ReportPaths& paths) {
   t.add("texts", fp.texts.size());
   t.add("keepouts", fp.keepouts.size());
   t.add("fields", fp.fields.size());
+  for (const Body& body : fp.bodies) {
+    const auto* m = std::get_if<ModelBody>(&body.shape);
+    if (!m) t.add("generated 3d bodies");
+    else if (m->file) t.add("3d models");
+  }
   const std::string file = paths.footprint_library.empty()
                                ? std::string()
                                : paths.footprint_library + "/" + fp.name + ".kicad_mod";
@@ -141,6 +149,31 @@ Json design_entry(const Library& lib, const Design& design) {
           {"placed_parts", std::move(placed)}};
 }
 
+// The 3D bodies of the library's footprints: how many the source held, how
+// many show a model the library holds, how many became models made from
+// their outlines, how many were left out, and the model files a user must
+// supply (the footprints refer to them where they are to go).
+Json models_entry(const Library& lib) {
+  std::size_t linked = 0, generated = 0;
+  std::set<std::string> to_supply;
+  for (const Footprint& fp : lib.footprints)
+    for (const Body& body : fp.bodies) {
+      const auto* m = std::get_if<ModelBody>(&body.shape);
+      if (!m) ++generated;
+      else if (m->file) ++linked;
+      else to_supply.insert(m->name);
+    }
+  const auto it = lib.source_items.find("3d body");
+  const std::size_t bodies = it == lib.source_items.end() ? 0 : it->second;
+  Json files = Json::array();
+  for (const std::string& name : to_supply) files.push_back(utf8(name));
+  return {{"bodies", bodies},
+          {"models", linked},
+          {"generated", generated},
+          {"left_out", bodies - std::min(bodies, linked + generated)},
+          {"files_to_supply", std::move(files)}};
+}
+
 }  // namespace
 
 Json library_report(const Library& lib, const std::vector<NameMapping>& names,
@@ -181,6 +214,7 @@ Json library_report(const Library& lib, const std::vector<NameMapping>& names,
                       {"failed", lib.failures.size()},
                       {"left_out", left_out},
                       {"approximated", approximated}};
+  if (lib.source_items.contains("3d body")) report["3d_bodies"] = models_entry(lib);
   report["source_items"] = counts(lib.source_items);
   report["notes"] = notes(lib.notes);
   report["name_mappings"] = std::move(mappings);

@@ -78,7 +78,7 @@ TEST(Document, FormatVersionAndLibraryWideNotes) {
   EXPECT_EQ(lib.format, "EAGLE 9.6.2");
   EXPECT_TRUE(find_note(lib.notes, "<library>", "attribute urn"));
   EXPECT_TRUE(find_note(lib.notes, "library description", "no place"));
-  EXPECT_TRUE(find_note(lib.notes, "3D package \"P3\"", "not converted"));
+  EXPECT_TRUE(find_note(lib.notes, "3D package \"P3\"", "the model is online (u), not in the library"));
   EXPECT_TRUE(find_note(lib.notes, "<extra> in <library>", "unknown element"));
   EXPECT_EQ(lib.source_items.at("package"), 1u);
   EXPECT_EQ(lib.source_items.at("package3d"), 1u);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <variant>
+
 #include "../pcblib_library/records.h"
 #include "../schlib_library/fixtures.h"
 #include "intlib.h"
@@ -67,6 +69,40 @@ std::string schlib(const std::string& model) {
        sl::text("|RECORD=44|"),
        sl::text("|RECORD=45|OwnerIndex=0|ModelName=" + model + "|ModelType=PCBLIB|IsCurrent=T|")});
   return sl::str(sl::library({sl::component("PART", data)}));
+}
+
+// A PCB library of one footprint `name` showing its one model, `model`,
+// which the library holds.
+std::string pcblib_with_model(const std::string& name, const std::string& model) {
+  const std::string step = "ISO-10303-21;" + model;
+  const std::vector<Bytes> records{body(69, "MODELID={M}|MODEL.MODELTYPE=1")};
+  return str(
+      build_cfb(
+          cfb_storage("Root Entry",
+                      {cfb_stream("FileHeader", "PCB 6.0 Binary Library File"),
+                       cfb_storage("Library",
+                                   {cfb_storage("Models",
+                                                {cfb_stream("Data", param_stream("EMBED=TRUE|ID={M}|NAME=" + model)),
+                                                 cfb_stream("0", compressed(step))})}),
+                       cfb_storage(name, {cfb_stream("Data", str(pcblib_test::data_stream(name, records)))})}))
+          .bytes);
+}
+
+TEST(IntLib, BodiesShowTheModelsOfTheirOwnEmbeddedLibrary) {
+  const Bytes file = intlib_file({cfb_stream("0", compressed(pcblib_with_model("FIRST", "first.step"))),
+                                  cfb_stream("1", compressed(pcblib_with_model("SECOND", "second.step")))});
+  pinmorph::Result<Library> lib = intlib::read_intlib_library(file);
+  ASSERT_TRUE(lib.ok()) << lib.error().message();
+  ASSERT_EQ(lib->model_files.size(), 2u);
+  ASSERT_EQ(lib->footprints.size(), 2u);
+  for (const auto& fp : lib->footprints) {
+    SCOPED_TRACE(fp.source_name);
+    ASSERT_EQ(fp.bodies.size(), 1u);
+    const auto& m = std::get<pinmorph::parts::ModelBody>(fp.bodies[0].shape);
+    ASSERT_TRUE(m.file);
+    EXPECT_EQ(lib->model_files.at(*m.file).name, fp.source_name == "FIRST" ? "first.step" : "second.step");
+    EXPECT_EQ(lib->model_files.at(*m.file).bytes, "ISO-10303-21;" + m.name);
+  }
 }
 
 TEST(IntLib, ReadsEveryEmbeddedLibrary) {

@@ -209,10 +209,11 @@ TEST(Texts, SilkscreenDesignatorWinsOverAnEarlierOne) {
 }
 
 TEST(Footprint, NamePropertiesBodiesAndUnknownRecords) {
-  const ModelNames models = {{"{ID-1}", "embedded.step"}};
+  const ModelNames models = {{"{ID-1}", {.name = "embedded.step", .file = std::nullopt}}};
   const Footprint fp = read(
-      {body(69, "V7_LAYER=MECHANICAL13|MODELID={X}|MODEL.NAME=part.step|MODEL.EMBED=TRUE"),
-       body(69, "MODELID={ID-1}"), body(62, "MODEL.MODELTYPE=0|OVERALLHEIGHT=39.37mil"),
+      {body(69, "V7_LAYER=MECHANICAL13|MODELID={X}|MODEL.NAME=part.step|MODEL.MODELTYPE=1"),
+       body(69, "MODELID={ID-1}|MODEL.MODELTYPE=1"),
+       body(62, "MODEL.MODELTYPE=0|OVERALLHEIGHT=39.37mil"),
        pcblib_test::other_record(9, 1)},
       "|PATTERN=A PATTERN NAME LONGER THAN THIRTY-ONE CHARACTERS|HEIGHT=100mil|"
       "DESCRIPTION=Caf\xE9 part",
@@ -222,9 +223,9 @@ TEST(Footprint, NamePropertiesBodiesAndUnknownRecords) {
   ASSERT_TRUE(fp.height);
   EXPECT_NEAR(*fp.height, 2.54, kTol);
   EXPECT_EQ(fp.log.source_items.at("3d body"), 3u);
-  EXPECT_TRUE(has_note(fp, "3d body \"part.step\" (embedded)", "not converted")) << notes_of(fp);
-  EXPECT_TRUE(has_note(fp, "3d body \"embedded.step\"", "not converted")) << notes_of(fp);
-  EXPECT_TRUE(has_note(fp, "extruded 3d body, 1 mm high", "not converted")) << notes_of(fp);
+  EXPECT_TRUE(has_note(fp, "3d body \"part.step\"", "supply \"part.step\"")) << notes_of(fp);
+  EXPECT_TRUE(has_note(fp, "3d body \"embedded.step\"", "supply \"embedded.step\"")) << notes_of(fp);
+  EXPECT_TRUE(has_note(fp, "extruded 3d body", "fewer than 3 points")) << notes_of(fp);
   EXPECT_TRUE(has_note(fp, "record of type 9", "does not know")) << notes_of(fp);
   EXPECT_EQ(fp.log.source_items.at("record type 9"), 1u);
 

@@ -193,9 +193,10 @@ TEST(Hostile, SharedTextsAreNotRepeatedBeyondTheirSource) {
     EXPECT_EQ(fp.texts[i].text, i < 3 ? long_text : "t" + std::to_string(i)) << i;
   EXPECT_TRUE(has_note(fp, "text \"t4\" at (4, 0)", "its Unicode form is left out")) << notes_of(fp);
 
-  const ModelNames models{{"{M}", std::string(300, 'm') + ".step"}};
+  const ModelNames models{{"{M}", {.name = std::string(300, 'm') + ".step", .file = std::nullopt}}};
   const Footprint bodies = pcblib_library_test::read(
-      {body(69, "MODELID={M}"), body(69, "MODELID={M}")}, "", "", models);
+      {body(69, "MODELID={M}|MODEL.MODELTYPE=1"), body(69, "MODELID={M}|MODEL.MODELTYPE=1")}, "",
+      "", models);
   ASSERT_EQ(bodies.log.notes.size(), 2u);
   for (const auto& note : bodies.log.notes)
     EXPECT_EQ(note.item, "3d body \"" + std::string(255, 'm') + "...\"");

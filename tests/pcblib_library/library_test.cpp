@@ -2,6 +2,9 @@
 // with names from the parameters, failures for footprints that cannot be
 // read, library-wide counts and notes.
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <variant>
 
 #include "altium_pcblib_library.h"
 #include "records.h"
@@ -42,10 +45,10 @@ TEST(Library, ReadsEveryFootprintAndReportsTheBrokenOnes) {
   const Bytes bytes = library({
       cfb_stream("FileHeader", "PCB 6.0 Binary Library File"),
       cfb_storage("Library", {cfb_storage("Models", {cfb_stream(
-                                  "Data", param_stream("EMBED=TRUE|ID={M}|NAME=m.step"))})}),
+                                  "Data", param_stream("EMBED=FALSE|ID={M}|NAME=m.step"))})}),
       footprint(long_name.substr(0, 31), {pad(p), track(33, 0, 0, kMm, 0, 1), track(12, 0, 0, 1, 1, 1)},
                 "|PATTERN=" + long_name + "|DESCRIPTION=d|HEIGHT=1mm"),
-      footprint("SECOND", {pad(p), pad(p), body(69, "MODELID={M}"), track(12, 0, 0, 1, 1, 1)}),
+      footprint("SECOND", {pad(p), pad(p), body(69, "MODELID={M}|MODEL.MODELTYPE=1"), track(12, 0, 0, 1, 1, 1)}),
       cfb_storage("BROKEN", {cfb_stream("Data", std::string("\xFF\0\0\0", 4)),
                              cfb_stream("Parameters", param_stream("|PATTERN=Broken one"))}),
       cfb_storage("NODATA", {cfb_stream("Parameters", param_stream("|PATTERN=x"))}),
@@ -98,6 +101,66 @@ TEST(Library, ErrorsForFilesThatAreNoLibrary) {
       library({cfb_stream("FileHeader", "x"), cfb_storage("Library", {})}));
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message(), "no footprint storages found in PcbLib");
+}
+
+std::string deflated(const std::string& text) {
+  uLongf size = compressBound(static_cast<uLong>(text.size()));
+  std::string out(size, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                      reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()),
+                      9),
+            Z_OK);
+  out.resize(size);
+  return out;
+}
+
+TEST(Library, ModelFilesAreInflatedOnceAndBodiesNameThem) {
+  const std::string step = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n";
+  // Four megabytes of zeros deflate to a few kilobytes: beyond what a
+  // library of this size may inflate to.
+  const std::string bomb(std::size_t{4} << 20, '\0');
+  const Bytes bytes = library({
+      cfb_stream("FileHeader", "PCB 6.0 Binary Library File"),
+      cfb_storage("Library",
+                  {cfb_storage("Models",
+                               {cfb_stream("Data", param_stream("EMBED=TRUE|ID={A}|NAME=a.step") +
+                                                       param_stream("EMBED=TRUE|ID={B}|NAME=bomb.step") +
+                                                       param_stream("EMBED=FALSE|ID={C}|NAME=c.step") +
+                                                       param_stream("EMBED=TRUE|ID={D}|NAME=bad.step")),
+                                cfb_stream("0", deflated(step)), cfb_stream("1", deflated(bomb)),
+                                cfb_stream("2", deflated(step)), cfb_stream("3", "not zlib")})}),
+      footprint("ONE", {body(69, "MODELID={A}|MODEL.MODELTYPE=1"),
+                        body(69, "MODELID={C}|MODEL.MODELTYPE=1"),
+                        body(69, "MODELID={B}|MODEL.MODELTYPE=1")}),
+      footprint("TWO", {body(69, "MODELID={A}|MODEL.MODELTYPE=1")}),
+  });
+  const Library lib = read_ok(bytes);
+  ASSERT_EQ(lib.model_files.size(), 1u);
+  EXPECT_EQ(lib.model_files[0].name, "a.step");
+  EXPECT_EQ(lib.model_files[0].bytes, step);
+  EXPECT_EQ(lib.source_items.at("3d model"), 4u);
+  ASSERT_EQ(lib.footprints.size(), 2u);
+  const auto file_of = [](const pinmorph::parts::Body& b) {
+    return std::get<pinmorph::parts::ModelBody>(b.shape).file;
+  };
+  for (const auto& fp : lib.footprints) {
+    SCOPED_TRACE(fp.source_name);
+    ASSERT_FALSE(fp.bodies.empty());
+    EXPECT_EQ(file_of(fp.bodies[0]), std::optional<std::size_t>(0));
+  }
+  const auto& one = lib.footprints[0].source_name == "ONE" ? lib.footprints[0] : lib.footprints[1];
+  ASSERT_EQ(one.bodies.size(), 3u);
+  EXPECT_FALSE(file_of(one.bodies[1]));  // not embedded
+  EXPECT_FALSE(file_of(one.bodies[2]));  // refused
+  auto library_note = [&](std::string_view item, std::string_view reason) {
+    for (const auto& n : lib.notes)
+      if (n.item.find(item) != std::string::npos && n.reason.find(reason) != std::string::npos)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(library_note("3d model \"bomb.step\"", "inflates beyond"));
+  EXPECT_TRUE(library_note("3d model \"bad.step\"", "no zlib header"));
+  EXPECT_FALSE(library_note("c.step", ""));
 }
 
 }  // namespace

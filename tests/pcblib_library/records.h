@@ -203,12 +203,23 @@ inline Bytes text(const TextSpec& s) {
   return r;
 }
 
-inline Bytes body(std::uint8_t layer, std::string_view params) {
+// A 3D body: its parameter text, then its outline (points in internal
+// units), as a vertex count and two f64 a point.
+struct BodyPoint {
+  double x = 0, y = 0;
+};
+inline Bytes body(std::uint8_t layer, std::string_view params,
+                  const std::vector<BodyPoint>& outline = {}) {
   Bytes b = header_block(22, layer);
   const std::string t = std::string(params) + '\0';
   set_i32(b, 18, static_cast<std::int32_t>(t.size()));
   pcblib_test::put_text(b, t);
-  pcblib_test::put_u32(b, 0);
+  pcblib_test::put_u32(b, static_cast<std::uint32_t>(outline.size()));
+  for (const BodyPoint& p : outline) {
+    b.resize(b.size() + 16);
+    set_f64(b, b.size() - 16, p.x);
+    set_f64(b, b.size() - 8, p.y);
+  }
   return single_block_record(12, b);
 }
 

@@ -1,7 +1,7 @@
 // A whole PCB library: every footprint storage of the compound file, each
 // read on its own so that one broken footprint does not stop the others.
-// The names of embedded 3D models come from /Library/Models/Data, a
-// sequence of parameter blocks (ID=..., NAME=...) in model order.
+// The library's 3D models are read first, as the footprints' bodies name
+// them by id.
 #include <set>
 
 #include "altium_pcblib_library.h"
@@ -9,6 +9,8 @@
 #include "pinmorph/altium_container.h"
 #include "pinmorph/bytes.h"
 #include "pinmorph/cfb.h"
+#include "pinmorph/inflate.h"
+#include "pinmorph/text.h"
 
 namespace altium_pcblib {
 
@@ -28,20 +30,60 @@ std::optional<std::string> child_stream(const pinmorph::cfb::File& file, std::ui
   return std::move(*data);
 }
 
-ModelNames read_model_names(const pinmorph::cfb::File& file) {
+// The library's 3D models: /Library/Models/Data lists them (ID=...,
+// NAME=..., EMBED=...) and /Library/Models/<n> holds the n-th one's file,
+// zlib-compressed. Each file held is inflated into lib.model_files; all of
+// them together may take kModelMultiple times the library's size plus
+// kModelSlack bytes, and one that would pass that is left out with a note.
+constexpr std::size_t kModelMultiple = 32;
+constexpr std::size_t kModelSlack = std::size_t{1} << 20;
+
+ModelNames read_models(const pinmorph::cfb::File& file, std::size_t file_size, Library& lib) {
   ModelNames out;
   pinmorph::Result<pinmorph::cfb::Stream> s = pinmorph::cfb::open_stream(file, "/Library/Models/Data");
   if (!s) return out;
   pinmorph::Result<std::string> data = pinmorph::cfb::read_stream(file, *s);
   if (!data) return out;
+  std::size_t budget = file_size > (SIZE_MAX - kModelSlack) / kModelMultiple
+                           ? SIZE_MAX
+                           : file_size * kModelMultiple + kModelSlack;
   Bytes b = pinmorph::byte_span(*data);
   std::size_t pos = 0;
-  while (const std::optional<std::uint32_t> len = pinmorph::read_le<std::uint32_t>(b, pos)) {
+  for (std::size_t index = 0; const std::optional<std::uint32_t> len =
+                                  pinmorph::read_le<std::uint32_t>(b, pos);
+       ++index) {
     if (*len > b.size() - pos - 4) break;
     const Params params = parse_params(b.subspan(pos + 4, *len));
-    if (!param(params, "ID").empty() && !param(params, "NAME").empty())
-      out.emplace(std::string(param(params, "ID")), std::string(param(params, "NAME")));
     pos += 4 + static_cast<std::size_t>(*len);
+    const std::string id(param(params, "ID"));
+    if (id.empty() || out.contains(id)) continue;
+    ++lib.source_items["3d model"];
+    LibraryModel& model = out[id];
+    model.name = std::string(param(params, "NAME"));
+    if (pinmorph::ascii_lower(param(params, "EMBED")) != "true") continue;
+    const std::string item = "3d model \"" + model.name + "\"";
+    pinmorph::Result<pinmorph::cfb::Stream> stream =
+        pinmorph::cfb::open_stream(file, "/Library/Models/" + std::to_string(index));
+    pinmorph::Result<std::string> packed =
+        stream ? pinmorph::cfb::read_stream(file, *stream) : pinmorph::Result<std::string>(stream.error());
+    if (!packed) {
+      lib.notes.push_back({item, packed.error().message() + ": left out", false});
+      continue;
+    }
+    pinmorph::Result<std::vector<std::uint8_t>> inflated =
+        pinmorph::inflate_bounded(pinmorph::byte_span(*packed), budget);
+    if (!inflated) {
+      std::string reason = inflated.error().message();
+      if (reason.starts_with("inflates beyond"))
+        reason += " (all models of a library may take " + std::to_string(kModelMultiple) +
+                  " times its size plus " + std::to_string(kModelSlack) + " bytes)";
+      lib.notes.push_back({item, reason + ": left out", false});
+      continue;
+    }
+    budget -= inflated->size();
+    model.file = lib.model_files.size();
+    lib.model_files.push_back(
+        {model.name, std::string(inflated->begin(), inflated->end())});
   }
   return out;
 }
@@ -80,7 +122,7 @@ pinmorph::Result<Library> read_pcblib_library(std::span<const std::uint8_t> byte
 
   Library lib;
   lib.format = "Altium PcbLib";
-  const ModelNames models = read_model_names(*file);
+  const ModelNames models = read_models(*file, bytes.size(), lib);
   // One footprint's streams are held at a time; each storage is visited
   // through its own directory entry, so equal names are each read once.
   for (const pinmorph::cfb::Entry& storage : storages) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,8 +17,15 @@
 
 namespace altium_pcblib::library {
 
-// Model names of the library's embedded 3D models, by model id.
-using ModelNames = std::map<std::string, std::string, std::less<>>;
+// A 3D model of the library's model list: its name, and where its bytes
+// are in Library::model_files when the library holds them.
+struct LibraryModel {
+  std::string name;
+  std::optional<std::size_t> file;
+};
+
+// The library's 3D models by model id.
+using ModelNames = std::map<std::string, LibraryModel, std::less<>>;
 
 // Texts by their WideStrings index: the Unicode form of text primitives.
 using WideTexts = std::map<std::int64_t, std::string>;

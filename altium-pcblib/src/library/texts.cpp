@@ -1,4 +1,4 @@
-// Texts and 3D bodies.
+// Texts.
 //
 // A text record has two sub-blocks: 0 the geometry, 1 the text (length
 // byte + 8-bit text). Geometry offsets (little-endian, after the common
@@ -9,9 +9,6 @@
 // fields read as 0. The anchor is the text's lower left corner before
 // rotation. The special texts ".Designator" and ".Comment" stand for the
 // part's designator and comment.
-//
-// A 3D body has one block: 18 parameter text length (u32), 22 the text,
-// naming the model (MODEL.NAME, MODELID, IDENTIFIER as code points).
 #include <algorithm>
 #include <cmath>
 
@@ -158,48 +155,6 @@ void read_text(const Record& rec, FootprintContext& ctx) {
   if (special == ".designator") return set_field(ctx.fp.reference, ctx.has_reference, text, ctx);
   if (special == ".comment") return set_field(ctx.fp.value, ctx.has_value, text, ctx);
   ctx.fp.texts.push_back(std::move(text));
-}
-
-void read_body(const Record& rec, FootprintContext& ctx) {
-  ctx.count("3d body");
-  Bytes b = rec.blocks[0];
-  Params params;
-  if (const std::optional<std::uint32_t> len = read_le<std::uint32_t>(b, 18);
-      len && *len <= b.size() - 22)
-    params = parse_params(b.subspan(22, *len));
-  std::string name(param(params, "MODEL.NAME"));
-  if (name.empty()) {
-    auto it = ctx.model_names.find(param(params, "MODELID"));
-    if (it != ctx.model_names.end()) name = it->second;
-  }
-  if (name.empty()) {
-    // IDENTIFIER holds the body's name as decimal code points.
-    std::string_view ids = param(params, "IDENTIFIER");
-    std::size_t pos = 0;
-    while (pos < ids.size()) {
-      std::size_t comma = ids.find(',', pos);
-      if (comma == std::string_view::npos) comma = ids.size();
-      const std::optional<std::int64_t> c = pinmorph::parse_i64(ids.substr(pos, comma - pos));
-      if (c && *c >= 0x20 && *c < 0x7F) name.push_back(static_cast<char>(*c));
-      pos = comma + 1;
-    }
-  }
-  // A model name is a file name: a longer one is cut, as one name of the
-  // library's model list may be named by any number of bodies.
-  if (name.size() > kMaxModelName) {
-    std::size_t cut = kMaxModelName;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    name = name.substr(0, cut) + "...";
-  }
-  const std::string embedded =
-      pinmorph::ascii_lower(param(params, "MODEL.EMBED")) == "true" ? " (embedded)" : "";
-  std::string item = "3d body \"" + name + "\"" + embedded;
-  if (name.empty()) {
-    item = param(params, "MODEL.MODELTYPE") == "0" ? "extruded 3d body" : "3d body without a model name";
-    if (std::optional<double> h = parse_length(param(params, "OVERALLHEIGHT")))
-      item += ", " + pinmorph::shortest(std::round(*h * 1e3) / 1e3) + " mm high";
-  }
-  ctx.note(item, "3D bodies are not converted", false);
 }
 
 }  // namespace altium_pcblib::library

@@ -238,7 +238,7 @@ struct DeviceReader {
         for (pugi::xml_node i : child.children("package3dinstance")) {
           ++items["package3dinstance"];
           notes.left_out("3D package " + quoted(attr(i, "package3d_urn")),
-                         "EAGLE's 3D packages are not converted");
+                         "the model is online, not in the library: not converted");
         }
       } else {
         e.left_out("element <" + shortened(kind) + ">: not converted");

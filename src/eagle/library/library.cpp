@@ -121,8 +121,12 @@ struct LibraryReader {
     for (pugi::xml_node p : packages3d.children()) {
       if (p.type() != pugi::node_element) continue;
       ++lib.source_items[shortened(p.name())];
+      // A 3D package names a model kept online by its urn: the library
+      // file does not hold the model.
+      const std::string urn(attr(p, "urn"));
       notes.left_out("3D package " + quoted(attr(p, "name")),
-                     "EAGLE's 3D packages are not converted");
+                     "the model is online" + (urn.empty() ? std::string() : " (" + urn + ")") +
+                         ", not in the library: not converted; supply it as a STEP file");
     }
   }
 };

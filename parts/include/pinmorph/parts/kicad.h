@@ -21,6 +21,7 @@
 //   area) are left out.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "pinmorph/parts/model.h"
@@ -31,7 +32,18 @@ namespace pinmorph::parts {
 // output names.
 std::string kicad_symbol_library(const Library& lib);
 
-// The .kicad_mod text of one footprint, by its output name.
-std::string kicad_footprint(const Footprint& footprint);
+// A 3D model a footprint shows, in KiCad's terms: the file's path as KiCad
+// resolves it (relative paths from the footprint library's folder), the
+// offset of the model's origin (mm, y up, z up from the board's top) and
+// its turns about X, Y and Z in degrees as KiCad counts them (clockwise).
+struct KicadModel {
+  std::string path;
+  double offset[3] = {0, 0, 0};
+  double rotate[3] = {0, 0, 0};
+};
+
+// The .kicad_mod text of one footprint, by its output name, showing
+// `models` (in order) in the 3D view.
+std::string kicad_footprint(const Footprint& footprint, std::span<const KicadModel> models = {});
 
 }  // namespace pinmorph::parts

@@ -257,6 +257,47 @@ struct PartLog {
   std::vector<Note> notes;
 };
 
+// --- 3D bodies -------------------------------------------------------------
+
+// A body drawn by a 3D model file. The model's own origin is placed at `at`
+// (footprint coordinates), `z` above the board surface of the body's side,
+// after turning it about its X, then Y, then Z axis (degrees, counter-
+// clockwise looking down the axis).
+struct ModelBody {
+  std::string name;  // the model file's name as the source gives it
+  std::optional<std::size_t> file;  // index into Library::model_files; none: not held
+  Point at;
+  double z = 0;
+  double rotate_x = 0, rotate_y = 0, rotate_z = 0;
+};
+
+// A colour of a 3D body, 8 bits a channel; alpha 255 is opaque.
+struct Colour {
+  std::uint8_t r = 128, g = 128, b = 128, a = 255;
+  friend bool operator==(const Colour&, const Colour&) = default;
+};
+
+// A prism: the outline (footprint coordinates; curved edges allowed) from
+// z_from to z_to above the board surface of the body's side.
+struct ExtrudedBody {
+  Polygon outline;
+  double z_from = 0;
+  double z_to = 0;
+  Colour colour;
+};
+
+struct Body {
+  std::variant<ModelBody, ExtrudedBody> shape;
+  bool bottom = false;  // below the board: heights count down from its bottom surface
+};
+
+// The bytes of a 3D model a library holds, kept once however many bodies
+// use it.
+struct ModelFile {
+  std::string name;   // as the source names it ("part.step")
+  std::string bytes;  // the model as it was stored (STEP text)
+};
+
 struct Footprint {
   std::string source_name;  // the name in the source library
   std::string name;         // the output name: safe, unique (set by assign_names)
@@ -276,6 +317,7 @@ struct Footprint {
   // writer may drop digits finer than half a step (the source's rounding,
   // not the part's). 0: lengths are exact.
   double length_step = 0;
+  std::vector<Body> bodies;
   PartLog log;
 };
 
@@ -428,6 +470,7 @@ struct Library {
   std::vector<Footprint> footprints;
   std::vector<Symbol> symbols;
   std::vector<Failure> failures;
+  std::vector<ModelFile> model_files;  // named by ModelBody::file
   std::vector<Note> notes;  // library-wide: unknown elements, layers left out
   std::map<std::string, std::size_t> source_items;  // library-wide counts by kind
   std::optional<Design> design;  // when the library was taken out of a design

@@ -11,6 +11,8 @@
 //   input, format,
 //   outputs {symbol_library, footprint_library}       null when not written
 //   totals {footprints, symbols, failed, left_out, approximated}
+//   3d_bodies {bodies, models, generated, left_out, files_to_supply}
+//                                                     only when the source has 3D bodies
 //   source_items {kind: count}                        library-wide, from the reader
 //   notes [{item, reason, approximated}]              library-wide
 //   name_mappings [{kind, source, output}]            parts written under another name
@@ -28,7 +30,9 @@
 // parts. "converted" counts the part's items by kind ("pads", "pins",
 // "lines", "arcs", "circles", "rectangles", "polygons", "polylines",
 // "beziers", "ellipses", "texts", "keepouts", "fields" for the fields
-// beyond reference and value); kinds with none are left out.
+// beyond reference and value, "3d models" for bodies showing a model file
+// the library holds, "generated 3d bodies" for bodies made into models
+// from their outlines); kinds with none are left out.
 #pragma once
 
 #include <nlohmann/json.hpp>
