@@ -33,7 +33,8 @@ constexpr std::string_view kUsage =
     "  <name>.kicad_sym + <name>.kicad_mod \xE2\x80\x94 the standard format every Tarnel EDA\n"
     "  app renders; convert takes one part of the library. convert-library takes\n"
     "  every part, into <name>.kicad_sym + <name>.pretty/ + <name>.report.json, and\n"
-    "  with --previews a picture of each and a page of them all, <name>.html.\n"
+    "  with --previews a picture of each and a page of them all, <name>.html; it\n"
+    "  also takes EAGLE designs (.sch, .brd) and folders of libraries and designs.\n"
     "  Original files are never modified.\n";
 
 constexpr std::string_view kArrow = "\xE2\x86\x92";

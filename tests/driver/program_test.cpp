@@ -25,7 +25,8 @@ const std::string kUsage =
     "  <name>.kicad_sym + <name>.kicad_mod \xE2\x80\x94 the standard format every Tarnel EDA\n"
     "  app renders; convert takes one part of the library. convert-library takes\n"
     "  every part, into <name>.kicad_sym + <name>.pretty/ + <name>.report.json, and\n"
-    "  with --previews a picture of each and a page of them all, <name>.html.\n"
+    "  with --previews a picture of each and a page of them all, <name>.html; it\n"
+    "  also takes EAGLE designs (.sch, .brd) and folders of libraries and designs.\n"
     "  Original files are never modified.\n";
 
 // A library with one package (two pads) and one symbol (two pins).
