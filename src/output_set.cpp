@@ -18,6 +18,7 @@ namespace output_set {
 
 using pinmorph::Error;
 using pinmorph::Result;
+using pinmorph::write_all;
 
 namespace {
 
@@ -80,19 +81,6 @@ void remove_tree(int dir_fd, const std::string& name, int depth = 0) {
   if (depth < 32)
     for (const std::string& n : names_in(fd.fd)) remove_tree(fd.fd, n, depth + 1);
   ::unlinkat(dir_fd, name.c_str(), AT_REMOVEDIR);
-}
-
-std::optional<Error> write_all(int fd, std::string_view content) {
-  std::size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Error::os(errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return std::nullopt;
 }
 
 // A rename done, and how to undo it.

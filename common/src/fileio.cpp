@@ -62,19 +62,6 @@ std::string resolve_links(std::string path) {
   return path;
 }
 
-std::optional<Error> write_all(int fd, std::string_view content) {
-  std::size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Error::os(errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return std::nullopt;
-}
-
 // A name for a temporary file beside `final_path`, hidden, unique within
 // this process.
 std::string temporary_name(const std::string& final_path) {
@@ -87,6 +74,19 @@ std::string temporary_name(const std::string& final_path) {
 }
 
 }  // namespace
+
+std::optional<Error> write_all(int fd, std::string_view content) {
+  std::size_t done = 0;
+  while (done < content.size()) {
+    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error::os(errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return std::nullopt;
+}
 
 namespace detail {
 

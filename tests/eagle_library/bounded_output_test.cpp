@@ -121,4 +121,22 @@ TEST(BoundedOutput, AFieldSharedByManyUnitsIsClippedInEach) {
   EXPECT_LT(p.bytes, 4 * file.size());
 }
 
+TEST(BoundedOutput, ThousandsOfSmallPartsStopAtTheBudget) {
+  // 6,000 parts of some 70 bytes of source each, every one of which would
+  // write a few kilobytes: the parts past the budget become failures, one
+  // per device rather than one per technology, and all that is written,
+  // previews and page included, stays within the budget (a fixed 16 MiB and
+  // 16 times the file).
+  const int sets = 600, technologies = 10;
+  const std::string file = testsupport::eagle_many_small_parts(sets, technologies);
+  Library lib = fixture::read(file);
+  EXPECT_GT(lib.symbols.size(), 1000u);
+  EXPECT_LT(lib.symbols.size(), static_cast<std::size_t>(sets * technologies));
+  ASSERT_FALSE(lib.failures.empty());
+  EXPECT_LT(lib.failures.size(), static_cast<std::size_t>(sets));
+  EXPECT_NE(lib.failures.back().reason.find("with the device's 9 technologies after this one"), std::string::npos);
+  const std::size_t bytes = written(lib).size() + previews(lib).bytes;
+  EXPECT_LT(bytes, (std::size_t{16} << 20) + 16 * file.size());
+}
+
 }  // namespace

@@ -269,7 +269,7 @@ TEST(KicadFootprint, PropertiesAndTexts) {
   fp.reference.layer = Layer::SilkBottom;
   fp.reference.style = {.size = 1, .thickness = 0.1, .rotation = 90, .mirrored = true,
                         .bold = false, .italic = false, .h_align = HAlign::Left,
-                        .v_align = VAlign::Bottom};
+                        .v_align = VAlign::Bottom, .font = {}};
   fp.value.value = "10k";
   fp.fields.push_back({.name = "Reference", .value = "clash", .visible = true, .at = {1, 1},
                        .layer = Layer::FabTop, .style = {}});
@@ -281,7 +281,7 @@ TEST(KicadFootprint, PropertiesAndTexts) {
   text.at = {2, -3};
   text.layer = Layer::Comments;
   text.style = {.size = 2, .thickness = 0, .rotation = -30, .mirrored = false, .bold = true,
-                .italic = true, .h_align = HAlign::Right, .v_align = VAlign::Top};
+                .italic = true, .h_align = HAlign::Right, .v_align = VAlign::Top, .font = {}};
   fp.texts.push_back(text);
   // A text the board fills in: the reference again, mirrored on the back.
   Text again;

@@ -38,6 +38,11 @@ std::string eagle_overbar_lines(int n);
 // attribute F, whose value is n lines.
 std::string eagle_shared_field(int n, int gates);
 
+// An EAGLE library of `sets` device sets named "<i>xxx...*" (a name of
+// some 180 bytes), each of one device of `technologies` technologies: many
+// parts of a few bytes of source each.
+std::string eagle_many_small_parts(int sets, int technologies);
+
 // A compound file of a stream /Big holding `big`, then storages /P0 ...
 // /P<n-1>, each with empty Data and More streams. In every even storage the
 // Data stream claims /Big's whole chain; every odd storage points at P0's

@@ -107,6 +107,10 @@ std::optional<Error> refuse_input(const std::string& path, const FileId& input);
 // operating-system error on failure.
 std::optional<Error> write_file(const std::string& path, std::string_view content);
 
+// Writes all of `content` to the open file `fd`, going on after
+// interrupted writes.
+std::optional<Error> write_all(int fd, std::string_view content);
+
 // Creates `path` and all missing parents (mode 0777 as reduced by the
 // file-creation mask). Failures are ignored: they show up at the first write.
 void create_directories(const std::string& path);

@@ -201,12 +201,26 @@ struct Assembler {
 
 }  // namespace
 
+namespace {
+
+// What a part costs wherever it goes besides its drawing: its symbol's
+// frame, its entry in the report and, with previews, its tile on the page;
+// each of them repeats the part's name, some 20 times in all. A unit costs
+// a picture's frame and a unit of the symbol. A library of many small
+// parts (a device set of thousands of technologies) is bounded by these,
+// not by what its symbols draw.
+constexpr std::size_t kPartCost = 2560;
+constexpr std::size_t kNameRepeats = 20;
+constexpr std::size_t kUnitCost = 1024;
+
+}  // namespace
+
 std::size_t gate_weight(const Gate& gate) {
-  return 32 + gate.name.size() + (gate.draft ? gate.draft->weight : 0);
+  return kUnitCost + gate.name.size() + (gate.draft ? gate.draft->weight : 0);
 }
 
 std::size_t plan_weight(const PartPlan& plan) {
-  std::size_t weight = 256 + plan.name.size() + plan.description.size();
+  std::size_t weight = kPartCost + kNameRepeats * plan.name.size() + plan.description.size();
   for (const Gate& gate : *plan.gates) weight += gate_weight(gate);
   if (plan.has_package)
     for (const auto& gate : *plan.pads)

@@ -38,8 +38,8 @@ struct PartPlan {
   std::vector<pinmorph::parts::Note> notes;  // of the device set, device, technology
 };
 
-// The model size a gate makes in each symbol, and the whole plan, in
-// units of SymbolDraft::weight.
+// The size a gate makes in each symbol, and the whole plan, in units of
+// SymbolDraft::weight: about a byte of what is written for it.
 std::size_t gate_weight(const Gate& gate);
 std::size_t plan_weight(const PartPlan& plan);
 

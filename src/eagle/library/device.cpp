@@ -194,7 +194,7 @@ struct DeviceReader {
       techs.push_back(attr_utf8(t, "name"));
     if (techs.empty()) techs.emplace_back();
     if (set.weight <= budget.left / techs.size()) return false;
-    for (const std::string& tech : techs) fail(names.name(name, tech).text, budget_reason());
+    fail(names.name(name, techs.front()).text, budget_reason(techs.size()));
     budget.left = 0;
     return true;
   }
@@ -258,7 +258,8 @@ struct DeviceReader {
     items["connect"] += connect_count;
     std::vector<parts::Note> device_notes = std::move(notes).take();
 
-    for (Technology& tech : techs) {
+    for (std::size_t t = 0; t < techs.size(); ++t) {
+      Technology& tech = techs[t];
       PartPlan plan;
       const PartName part = names.name(name, tech.name);
       plan.name = part.text;
@@ -281,9 +282,9 @@ struct DeviceReader {
         plan.notes.push_back(shortened_name_note(part));
       const std::size_t weight = plan_weight(plan);
       if (weight > budget.left) {
-        fail(plan.name, budget_reason());
+        fail(plan.name, budget_reason(techs.size() - t));
         budget.left = 0;
-        continue;
+        return;
       }
       budget.left -= weight;
       lib.symbols.push_back(assemble_symbol(std::move(plan)));
@@ -300,9 +301,16 @@ struct DeviceReader {
             .approximated = true};
   }
 
-  static std::string budget_reason() {
-    return "the library's devices repeat their symbols so often that converting them all "
-           "would take far more memory than the file's size warrants; left out";
+  // One failure stands for the device's technologies from the one it
+  // names on, so that what is left out costs no more than its source.
+  static std::string budget_reason(std::size_t technologies) {
+    std::string reason =
+        "the library's devices repeat their symbols so often that converting them all "
+        "would take far more memory and output than the file's size warrants; left out";
+    if (technologies > 1)
+      reason += ", with the device's " + std::to_string(technologies - 1) +
+                " technologies after this one";
+    return reason;
   }
 };
 

@@ -13,11 +13,11 @@ namespace parts = pinmorph::parts;
 namespace {
 
 // The model a library may grow to, in units of SymbolDraft::weight (about
-// bytes): a fixed allowance plus a multiple of the file's size. Real
-// libraries stay far below (at most 4.1 times the file's size in the
-// corpus, the device sets with many technologies); a file built to repeat
-// huge symbols in countless devices stops here instead of exhausting
-// memory.
+// a byte of output): a fixed allowance plus a multiple of the file's size.
+// Real libraries stay below (all their outputs, previews included, are 3
+// to 13 times the file's size in the corpus); a file built to repeat huge
+// symbols in countless devices, or to make thousands of parts of a few
+// bytes each, stops here instead of exhausting memory and disk.
 constexpr std::size_t kBudgetFloor = std::size_t{16} << 20;
 constexpr std::size_t kBudgetPerByte = 16;
 
