@@ -6,6 +6,16 @@
 
 namespace pinmorph::parts {
 
+double pad_corner_ratio(const Pad& pad) {
+  return std::isfinite(pad.corner_ratio) ? std::clamp(pad.corner_ratio, 0.0, 0.5) : 0;
+}
+
+double pad_chamfer_ratio(const Pad& pad) {
+  constexpr double kRegularOctagonChamfer = 0.29289321881345254;  // 1 - 1/sqrt(2)
+  return std::isfinite(pad.chamfer_ratio) && pad.chamfer_ratio > 0 ? std::min(pad.chamfer_ratio, 0.5)
+                                                                   : kRegularOctagonChamfer;
+}
+
 namespace {
 
 constexpr double kDegree = std::numbers::pi / 180;

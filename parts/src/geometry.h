@@ -11,6 +11,13 @@
 
 namespace pinmorph::parts {
 
+// A pad's corner rounding (RoundRect) and corner cut (Octagon) as KiCad
+// holds them: a part of the pad's smaller side, at most half of it. An
+// octagon without a cut of its own is regular: each corner is cut by
+// 1 - 1/sqrt(2) of the side.
+double pad_corner_ratio(const Pad& pad);
+double pad_chamfer_ratio(const Pad& pad);
+
 // `p` turned `degrees` counter-clockwise about `center`.
 Point rotate(Point p, Point center, double degrees);
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry.h"
 #include "kicad_board.h"
 #include "kicad_format.h"
 #include "pinmorph/text.h"
@@ -15,8 +16,6 @@ constexpr double kMinPadSize = 0.001;
 // The anchor of a custom pad is copper too: a dot at the pad's origin,
 // small enough to stay inside any outline drawn around it.
 constexpr double kAnchorSize = 0.01;
-// Corner cut of a regular octagon, as a fraction of its side: 1 - 1/sqrt(2).
-constexpr double kRegularOctagonChamfer = 0.29289321881345254;
 
 bool positive(double v) { return std::isfinite(v) && v > 0; }
 
@@ -84,16 +83,11 @@ std::string layers(const Pad& pad) {
 }
 
 std::string shape_details(const Pad& pad) {
-  if (pad.shape == PadShape::RoundRect) {
-    const double ratio = std::isfinite(pad.corner_ratio) ? pad.corner_ratio : 0;
-    return " (roundrect_rratio " + kicad_number(std::clamp(ratio, 0.0, 0.5)) + ")";
-  }
-  if (pad.shape == PadShape::Octagon) {
-    const double ratio = positive(pad.chamfer_ratio) ? std::min(pad.chamfer_ratio, 0.5)
-                                                      : kRegularOctagonChamfer;
-    return " (roundrect_rratio 0) (chamfer_ratio " + kicad_number(ratio) +
+  if (pad.shape == PadShape::RoundRect)
+    return " (roundrect_rratio " + kicad_number(pad_corner_ratio(pad)) + ")";
+  if (pad.shape == PadShape::Octagon)
+    return " (roundrect_rratio 0) (chamfer_ratio " + kicad_number(pad_chamfer_ratio(pad)) +
            ") (chamfer top_left top_right bottom_left bottom_right)";
-  }
   if (!custom_outline_usable(pad)) return {};
   // Custom outlines are relative to the pad and turn with it: already in
   // the pad's own frame.

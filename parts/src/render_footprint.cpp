@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "geometry.h"
 #include "kicad_format.h"
 #include "pinmorph/parts/render.h"
 #include "pinmorph/text.h"
@@ -24,8 +25,6 @@ using render::Placement;
 using render::to_svg;
 
 constexpr double kHairline = 0.05;  // stroke of graphics without a width
-// A regular octagon cuts each corner of its square by this part of the side.
-constexpr double kOctagonChamfer = 0.29289321881345248;  // 1 - 1/sqrt(2)
 
 // The pad's copper shape centre, in model coordinates.
 Point shape_center(const Pad& pad) {
@@ -95,14 +94,12 @@ void draw_copper(Elements& out, const Pad& pad) {
       if (small > 0) local_rect(out, place, o, w, h, 0, "");
       return;
     case PadShape::RoundRect: {
-      double ratio = std::isfinite(pad.corner_ratio) ? std::clamp(pad.corner_ratio, 0.0, 0.5) : 0;
+      const double ratio = pad_corner_ratio(pad);
       if (small > 0) local_rect(out, place, o, w, h, ratio * small, "");
       return;
     }
     case PadShape::Octagon: {
-      double ratio = pad.chamfer_ratio > 0 && std::isfinite(pad.chamfer_ratio)
-                         ? std::min(pad.chamfer_ratio, 0.5)
-                         : kOctagonChamfer;
+      const double ratio = pad_chamfer_ratio(pad);
       if (small > 0)
         render::draw_outline(out, chamfered(o, w, h, ratio * small), Paint{0, "", ""},
                              {pad.at, pad.rotation});
