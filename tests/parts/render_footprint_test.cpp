@@ -290,7 +290,7 @@ TEST(FootprintPicture, UnusableNumbersLeaveOnlyTheirItemOut) {
   fp.graphics.push_back({Circle{{0, 0}, -2}, 0.1, Fill::None, Layer::SilkTop});
   fp.graphics.push_back({Polygon{}, 0.1, Fill::Solid, Layer::SilkTop});
   fp.graphics.push_back({Line{{0, 0}, {inf, 0}}, nan, Fill::None, Layer::SilkTop});
-  fp.texts.push_back({"t", {}, {0, 0}, Layer::SilkTop, {.size = nan}, TextFill::None});
+  fp.texts.push_back({"t", {}, {0, 0}, Layer::SilkTop, {.size = nan, .font = {}}, TextFill::None});
   fp.reference.style.rotation = inf;
   const std::string svg = footprint_svg(fp);
   for (const char* bad : {"nan", "NaN", "inf", "e+"}) EXPECT_EQ(svg.find(bad), std::string::npos) << bad;
