@@ -57,6 +57,9 @@ pinmorph::Result<Unpacked> unpack_intlib(std::span<const std::uint8_t> bytes) {
                                        ? SIZE_MAX
                                        : bytes.size() * kInflateMultiple + kInflateSlack;
   std::size_t budget = budget_total;
+  const std::string budget_reason = "all embedded libraries may take " +
+                                    std::to_string(kInflateMultiple) + " times the file's size plus " +
+                                    std::to_string(kInflateSlack) + " bytes";
   bool found = false;
   for (const EmbeddedKind kind : {EmbeddedKind::Schematic, EmbeddedKind::Pcb}) {
     const std::string wanted = kind == EmbeddedKind::Schematic ? "schlib" : "pcblib";
@@ -80,13 +83,10 @@ pinmorph::Result<Unpacked> unpack_intlib(std::span<const std::uint8_t> bytes) {
           continue;
         }
         pinmorph::Result<std::vector<std::uint8_t>> inflated =
-            pinmorph::inflate_bounded(pinmorph::byte_span(*data), budget);
+            pinmorph::inflate_bounded(pinmorph::byte_span(*data), budget, budget_reason);
         if (!inflated) {
-          std::string reason = inflated.error().message();
-          if (reason.rfind("inflates beyond", 0) == 0)
-            reason += " (all embedded libraries may take " + std::to_string(kInflateMultiple) +
-                      " times the file's size plus " + std::to_string(kInflateSlack) + " bytes)";
-          out.problems.push_back({"stream " + path, reason + ": left out", false});
+          out.problems.push_back(
+              {"stream " + path, inflated.error().message() + ": left out", false});
           continue;
         }
         budget -= inflated->size();

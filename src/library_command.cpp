@@ -231,9 +231,7 @@ Result<std::string> convert(const Job& job, bool& partial,
   line += (line.empty() ? "" : " + ") + shown_path(report_file);
   if (job.previews) line += " + " + shown_path(page_file);
 
-  const auto& totals = report["totals"];
-  const std::size_t failed = totals["failed"], left_out = totals["left_out"],
-                    approximated = totals["approximated"];
+  const auto [failed, left_out, approximated] = pinmorph::parts::library_totals(*lib);
   if (failed + left_out + approximated > 0) {
     line += " (";
     if (failed > 0) line += count_of(failed, "part") + " not converted, ";

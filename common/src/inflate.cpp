@@ -21,7 +21,7 @@ bool is_zlib_header(std::uint8_t cmf, std::uint8_t flg) {
 }  // namespace
 
 Result<std::vector<std::uint8_t>> inflate_bounded(std::span<const std::uint8_t> in,
-                                                            std::size_t limit) {
+                                                  std::size_t limit, std::string_view bound_reason) {
   std::size_t start = 0;
   while (start + 1 < std::min(in.size(), kHeaderSearch) && !is_zlib_header(in[start], in[start + 1]))
     ++start;
@@ -55,7 +55,9 @@ Result<std::vector<std::uint8_t>> inflate_bounded(std::span<const std::uint8_t> 
     const std::size_t produced = kChunk - zs.avail_out;
     if (produced > limit - out.size()) {
       inflateEnd(&zs);
-      return Error("inflates beyond " + std::to_string(limit) + " bytes");
+      std::string message = "inflates beyond " + std::to_string(limit) + " bytes";
+      if (!bound_reason.empty()) message += " (" + std::string(bound_reason) + ")";
+      return Error(std::move(message));
     }
     out.insert(out.end(), chunk, chunk + produced);
   }

@@ -332,14 +332,7 @@ GalleryPage gallery_page(const Library& lib, const GalleryLinks& links) {
     tiles += "</div></section>\n";
   }
 
-  // The library's totals, as the report counts them.
-  std::size_t left_out = 0, approximated = 0;
-  auto tally = [&](const std::vector<Note>& notes) {
-    for (const Note& n : notes) ++(n.approximated ? approximated : left_out);
-  };
-  tally(lib.notes);
-  for (const Footprint& fp : lib.footprints) tally(fp.log.notes);
-  for (const Symbol& sym : lib.symbols) tally(sym.log.notes);
+  const Totals totals = library_totals(lib);
   std::string summary(xml_escape(lib.format));
   auto add_summary = [&](const std::string& item) {
     append(summary, summary.empty() ? "" : " \xC2\xB7 ", item);
@@ -347,9 +340,9 @@ GalleryPage gallery_page(const Library& lib, const GalleryLinks& links) {
   if (!lib.footprints.empty()) add_summary(count_of(lib.footprints.size(), "footprint", "footprints"));
   if (!lib.symbols.empty()) add_summary(count_of(lib.symbols.size(), "symbol", "symbols"));
   if (!lib.failures.empty()) add_summary(std::to_string(lib.failures.size()) + " not converted");
-  if (left_out + approximated > 0)
-    add_summary("<span class=\"left-out\">" + std::to_string(left_out) + " left out, " +
-                std::to_string(approximated) + " approximated</span>");
+  if (totals.left_out + totals.approximated > 0)
+    add_summary("<span class=\"left-out\">" + std::to_string(totals.left_out) + " left out, " +
+                std::to_string(totals.approximated) + " approximated</span>");
   if (!links.report_file.empty())
     add_summary("<a class=\"report\" href=\"" + url_path("", links.report_file).substr(1) +
                 "\">report</a>");

@@ -178,22 +178,10 @@ Json models_entry(const Library& lib) {
 
 Json library_report(const Library& lib, const std::vector<NameMapping>& names,
                     const ReportPaths& paths) {
-  std::size_t left_out = 0, approximated = 0;
-  auto tally_notes = [&](const std::vector<Note>& list) {
-    for (const Note& n : list) ++(n.approximated ? approximated : left_out);
-  };
-  tally_notes(lib.notes);
-
   Json footprints = Json::array();
-  for (const Footprint& fp : lib.footprints) {
-    footprints.push_back(footprint_entry(fp, paths));
-    tally_notes(fp.log.notes);
-  }
+  for (const Footprint& fp : lib.footprints) footprints.push_back(footprint_entry(fp, paths));
   Json symbols = Json::array();
-  for (const Symbol& sym : lib.symbols) {
-    symbols.push_back(symbol_entry(sym));
-    tally_notes(sym.log.notes);
-  }
+  for (const Symbol& sym : lib.symbols) symbols.push_back(symbol_entry(sym));
   Json mappings = Json::array();
   for (const NameMapping& m : names)
     mappings.push_back(
@@ -209,11 +197,12 @@ Json library_report(const Library& lib, const std::vector<NameMapping>& names,
   report["format"] = utf8(lib.format);
   report["outputs"] = {{"symbol_library", path_or_null(paths.symbol_library)},
                        {"footprint_library", path_or_null(paths.footprint_library)}};
+  const Totals totals = library_totals(lib);
   report["totals"] = {{"footprints", lib.footprints.size()},
                       {"symbols", lib.symbols.size()},
-                      {"failed", lib.failures.size()},
-                      {"left_out", left_out},
-                      {"approximated", approximated}};
+                      {"failed", totals.failed},
+                      {"left_out", totals.left_out},
+                      {"approximated", totals.approximated}};
   if (lib.source_items.contains("3d body")) report["3d_bodies"] = models_entry(lib);
   report["source_items"] = counts(lib.source_items);
   report["notes"] = notes(lib.notes);

@@ -47,6 +47,9 @@ ModelNames read_models(const pinmorph::cfb::File& file, std::size_t file_size, L
   std::size_t budget = file_size > (SIZE_MAX - kModelSlack) / kModelMultiple
                            ? SIZE_MAX
                            : file_size * kModelMultiple + kModelSlack;
+  const std::string budget_reason = "all models of a library may take " +
+                                    std::to_string(kModelMultiple) + " times its size plus " +
+                                    std::to_string(kModelSlack) + " bytes";
   Bytes b = pinmorph::byte_span(*data);
   std::size_t pos = 0;
   for (std::size_t index = 0; const std::optional<std::uint32_t> len =
@@ -71,13 +74,9 @@ ModelNames read_models(const pinmorph::cfb::File& file, std::size_t file_size, L
       continue;
     }
     pinmorph::Result<std::vector<std::uint8_t>> inflated =
-        pinmorph::inflate_bounded(pinmorph::byte_span(*packed), budget);
+        pinmorph::inflate_bounded(pinmorph::byte_span(*packed), budget, budget_reason);
     if (!inflated) {
-      std::string reason = inflated.error().message();
-      if (reason.starts_with("inflates beyond"))
-        reason += " (all models of a library may take " + std::to_string(kModelMultiple) +
-                  " times its size plus " + std::to_string(kModelSlack) + " bytes)";
-      lib.notes.push_back({item, reason + ": left out", false});
+      lib.notes.push_back({item, inflated.error().message() + ": left out", false});
       continue;
     }
     budget -= inflated->size();

@@ -476,4 +476,15 @@ struct Library {
   std::optional<Design> design;  // when the library was taken out of a design
 };
 
+// What a library's conversion left undone, as the report, the page and the
+// result line count it: parts not converted, and the notes of the library
+// and its parts by kind.
+struct Totals {
+  std::size_t failed = 0;
+  std::size_t left_out = 0;
+  std::size_t approximated = 0;
+};
+
+Totals library_totals(const Library& lib);
+
 }  // namespace pinmorph::parts
