@@ -112,8 +112,9 @@ WideTexts parse_wide_strings(Bytes stream) {
   return out;
 }
 
-pinmorph::Result<pinmorph::parts::Footprint> read_footprint(const FootprintStreams& streams,
-                                                            const ModelNames& model_names) {
+pinmorph::Result<pinmorph::parts::Footprint> read_footprint(
+    const FootprintStreams& streams, const ModelNames& model_names,
+    std::set<std::string>* layers_left_out) {
   std::string error;
   const std::optional<NameBlock> head = read_name_block(streams.data, error);
   if (!head) return pinmorph::Error(error);
@@ -152,10 +153,12 @@ pinmorph::Result<pinmorph::parts::Footprint> read_footprint(const FootprintStrea
   place_unplaced_fields(ctx);
   // The notes from here on are one per layer at most.
   ctx.note_allowance = SIZE_MAX;
-  for (const auto& [what, count] : ctx.left_out_by_layer)
+  for (const auto& [what, count] : ctx.left_out_by_layer) {
+    if (layers_left_out) layers_left_out->insert(what.second);
     ctx.note(std::to_string(count) + " " + what.first + (count == 1 ? "" : "s") + " on " +
                  what.second,
              "the layer has no counterpart", false);
+  }
   if (const std::size_t unlisted = ctx.unlisted_left_out + ctx.unlisted_approximated)
     ctx.note(std::to_string(unlisted) + " more item" + (unlisted == 1 ? "" : "s") + " (" +
                  std::to_string(ctx.unlisted_left_out) + " left out, " +

@@ -2,6 +2,7 @@
 // and its tests, which feed streams directly.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "pinmorph/error.h"
@@ -19,9 +20,12 @@ struct FootprintStreams {
 };
 
 // Decodes the footprint. Records after a broken one are left out with a
-// note; fails only when the stream's name block cannot be read.
-pinmorph::Result<pinmorph::parts::Footprint> read_footprint(const FootprintStreams& streams,
-                                                            const ModelNames& model_names);
+// note; fails only when the stream's name block cannot be read. The layers
+// whose items were left out for want of a counterpart are added to
+// `layers_left_out` when given (the library names each once).
+pinmorph::Result<pinmorph::parts::Footprint> read_footprint(
+    const FootprintStreams& streams, const ModelNames& model_names,
+    std::set<std::string>* layers_left_out = nullptr);
 
 // "|ENCODEDTEXTn=c,c,...": each text's UTF-16 code units by index n.
 WideTexts parse_wide_strings(Bytes stream);

@@ -2,6 +2,7 @@
 // read on its own so that one broken footprint does not stop the others.
 // The library's 3D models are read first, as the footprints' bodies name
 // them by id.
+#include <map>
 #include <set>
 
 #include "altium_pcblib_library.h"
@@ -88,18 +89,11 @@ ModelNames read_models(const pinmorph::cfb::File& file, std::size_t file_size, L
 }
 
 // Library-wide: counts by kind, and one note per layer whose items were
-// left out, naming how many footprints it touched.
-void summarize(Library& lib) {
-  std::map<std::string, std::set<std::string>> layers_left_out;
-  constexpr std::string_view kSuffix = "the layer has no counterpart";
-  for (const pinmorph::parts::Footprint& fp : lib.footprints) {
+// left out, naming how many footprints it touched (`layers_left_out`: the
+// footprints by layer).
+void summarize(Library& lib, const std::map<std::string, std::set<std::string>>& layers_left_out) {
+  for (const pinmorph::parts::Footprint& fp : lib.footprints)
     for (const auto& [kind, count] : fp.log.source_items) lib.source_items[kind] += count;
-    for (const pinmorph::parts::Note& note : fp.log.notes) {
-      if (note.reason != kSuffix) continue;
-      const std::size_t on = note.item.rfind(" on ");
-      if (on != std::string::npos) layers_left_out[note.item.substr(on + 4)].insert(fp.source_name);
-    }
-  }
   lib.source_items["footprint"] = lib.footprints.size() + lib.failures.size();
   for (const auto& [layer, footprints] : layers_left_out)
     lib.notes.push_back({"layer " + layer,
@@ -122,6 +116,7 @@ pinmorph::Result<Library> read_pcblib_library(std::span<const std::uint8_t> byte
   Library lib;
   lib.format = "Altium PcbLib";
   const ModelNames models = read_models(*file, bytes.size(), lib);
+  std::map<std::string, std::set<std::string>> layers_left_out;  // footprints by layer
   // One footprint's streams are held at a time; each storage is visited
   // through its own directory entry, so equal names are each read once.
   for (const pinmorph::cfb::Entry& storage : storages) {
@@ -149,14 +144,16 @@ pinmorph::Result<Library> read_pcblib_library(std::span<const std::uint8_t> byte
         .parameters = parameters ? pinmorph::byte_span(*parameters) : Bytes(),
         .wide_strings = wide ? pinmorph::byte_span(*wide) : Bytes(),
     };
-    pinmorph::Result<pinmorph::parts::Footprint> fp = read_footprint(streams, models);
+    std::set<std::string> layers;
+    pinmorph::Result<pinmorph::parts::Footprint> fp = read_footprint(streams, models, &layers);
     if (!fp) {
       lib.failures.push_back({"footprint", name, "Data stream: " + fp.error().message()});
       continue;
     }
+    for (const std::string& layer : layers) layers_left_out[layer].insert(fp->source_name);
     lib.footprints.push_back(std::move(*fp));
   }
-  summarize(lib);
+  summarize(lib, layers_left_out);
   return lib;
 }
 
