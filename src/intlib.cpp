@@ -57,9 +57,9 @@ pinmorph::Result<Unpacked> unpack_intlib(std::span<const std::uint8_t> bytes) {
                                        ? SIZE_MAX
                                        : bytes.size() * kInflateMultiple + kInflateSlack;
   std::size_t budget = budget_total;
-  const std::string budget_reason = "all embedded libraries may take " +
-                                    std::to_string(kInflateMultiple) + " times the file's size plus " +
-                                    std::to_string(kInflateSlack) + " bytes";
+  const std::string budget_reason =
+      "all embedded libraries may take " + std::to_string(kInflateMultiple) +
+      " times the file's size plus " + std::to_string(kInflateSlack) + " bytes";
   bool found = false;
   for (const EmbeddedKind kind : {EmbeddedKind::Schematic, EmbeddedKind::Pcb}) {
     const std::string wanted = kind == EmbeddedKind::Schematic ? "schlib" : "pcblib";

@@ -21,7 +21,8 @@ bool is_zlib_header(std::uint8_t cmf, std::uint8_t flg) {
 }  // namespace
 
 Result<std::vector<std::uint8_t>> inflate_bounded(std::span<const std::uint8_t> in,
-                                                  std::size_t limit, std::string_view bound_reason) {
+                                                  std::size_t limit,
+                                                  std::string_view bound_reason) {
   std::size_t start = 0;
   while (start + 1 < std::min(in.size(), kHeaderSearch) && !is_zlib_header(in[start], in[start + 1]))
     ++start;

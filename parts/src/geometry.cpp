@@ -12,8 +12,9 @@ double pad_corner_ratio(const Pad& pad) {
 
 double pad_chamfer_ratio(const Pad& pad) {
   constexpr double kRegularOctagonChamfer = 0.29289321881345254;  // 1 - 1/sqrt(2)
-  return std::isfinite(pad.chamfer_ratio) && pad.chamfer_ratio > 0 ? std::min(pad.chamfer_ratio, 0.5)
-                                                                   : kRegularOctagonChamfer;
+  return std::isfinite(pad.chamfer_ratio) && pad.chamfer_ratio > 0
+             ? std::min(pad.chamfer_ratio, 0.5)
+             : kRegularOctagonChamfer;
 }
 
 namespace {

@@ -134,7 +134,8 @@ TEST(BoundedOutput, ThousandsOfSmallPartsStopAtTheBudget) {
   EXPECT_LT(lib.symbols.size(), static_cast<std::size_t>(sets * technologies));
   ASSERT_FALSE(lib.failures.empty());
   EXPECT_LT(lib.failures.size(), static_cast<std::size_t>(sets));
-  EXPECT_NE(lib.failures.back().reason.find("with the device's 9 technologies after this one"), std::string::npos);
+  EXPECT_NE(lib.failures.back().reason.find("with the device's 9 technologies after this one"),
+            std::string::npos);
   const std::size_t bytes = written(lib).size() + previews(lib).bytes;
   EXPECT_LT(bytes, (std::size_t{16} << 20) + 16 * file.size());
 }

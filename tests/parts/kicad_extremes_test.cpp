@@ -82,7 +82,8 @@ TEST(KicadExtremes, NonFiniteAndHugeValuesNeverReachTheText) {
   for (Graphic& g : fp.graphics) spoil(g);
   for (SymbolGraphic& g : sym.graphics) spoil(g.graphic);
   for (Text& t : fp.texts) t.style = {kNan, kInf, kNan, false, false, false, {}, {}, {}};
-  for (SymbolText& t : sym.texts) t.text.style = {kInf, kNan, -kInf, false, false, false, {}, {}, {}};
+  for (SymbolText& t : sym.texts)
+    t.text.style = {kInf, kNan, -kInf, false, false, false, {}, {}, {}};
   for (Keepout& k : fp.keepouts) k.outline.vertices[1].curve = kInf;
   for (Pin& pin : sym.pins) {
     pin.angle = kNan;

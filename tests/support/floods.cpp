@@ -90,15 +90,17 @@ std::string eagle_shared_field(int n, int gates) {
 
 std::string eagle_many_small_parts(int sets, int technologies) {
   std::string techs, devicesets;
-  for (int t = 0; t < technologies; ++t) techs += "<technology name=\"T" + std::to_string(t) + "\"/>";
+  for (int t = 0; t < technologies; ++t)
+    techs += "<technology name=\"T" + std::to_string(t) + "\"/>";
   for (int i = 0; i < sets; ++i)
     devicesets += "<deviceset name=\"" + std::to_string(i) + std::string(180, 'x') +
                   "*\"><gates><gate name=\"G\" symbol=\"S\" x=\"0\" y=\"0\"/></gates><devices>"
                   "<device name=\"\" package=\"P\"><connects><connect gate=\"G\" pin=\"A\" "
-                  "pad=\"1\"/></connects><technologies>" + techs +
-                  "</technologies></device></devices></deviceset>";
+                  "pad=\"1\"/></connects><technologies>" +
+                  techs + "</technologies></device></devices></deviceset>";
   return eagle_library(
-      "<package name=\"P\"><smd name=\"1\" x=\"0\" y=\"0\" dx=\"1\" dy=\"1\" layer=\"1\"/></package>",
+      "<package name=\"P\"><smd name=\"1\" x=\"0\" y=\"0\" dx=\"1\" dy=\"1\" "
+      "layer=\"1\"/></package>",
       "<symbol name=\"S\"><pin name=\"A\" x=\"0\" y=\"0\"/>"
       "<text x=\"0\" y=\"0\" size=\"1.778\" layer=\"95\">&gt;NAME</text>"
       "<text x=\"0\" y=\"-2\" size=\"1.778\" layer=\"96\">&gt;VALUE</text></symbol>",

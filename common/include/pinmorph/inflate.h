@@ -18,6 +18,7 @@ namespace pinmorph {
 // the limit: "inflates beyond <limit> bytes", followed by " (<bound_reason>)" when
 // `bound_reason` says why the limit is what it is.
 Result<std::vector<std::uint8_t>> inflate_bounded(std::span<const std::uint8_t> compressed,
-                                                  std::size_t limit, std::string_view bound_reason = {});
+                                                  std::size_t limit,
+                                                  std::string_view bound_reason = {});
 
 }  // namespace pinmorph
