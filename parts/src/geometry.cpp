@@ -6,6 +6,27 @@
 
 namespace pinmorph::parts {
 
+int quarter_turns(double degrees) {
+  if (!std::isfinite(degrees)) return 0;
+  const double quarters = std::round(std::fmod(degrees, 360.0) / 90);
+  return (static_cast<int>(quarters) % 4 + 4) % 4;
+}
+
+TextStyle upright_symbol_text(TextStyle style) {
+  const int quarter = quarter_turns(style.rotation);
+  if (quarter >= 2) {
+    style.h_align = style.h_align == HAlign::Left    ? HAlign::Right
+                    : style.h_align == HAlign::Right ? HAlign::Left
+                                                     : HAlign::Center;
+    style.v_align = style.v_align == VAlign::Top      ? VAlign::Bottom
+                    : style.v_align == VAlign::Bottom ? VAlign::Top
+                                                      : VAlign::Center;
+  }
+  style.rotation = quarter % 2 == 1 ? 90 : 0;
+  style.mirrored = false;
+  return style;
+}
+
 double pad_corner_ratio(const Pad& pad) {
   return std::isfinite(pad.corner_ratio) ? std::clamp(pad.corner_ratio, 0.0, 0.5) : 0;
 }

@@ -18,6 +18,17 @@ namespace pinmorph::parts {
 double pad_corner_ratio(const Pad& pad);
 double pad_chamfer_ratio(const Pad& pad);
 
+// The nearest whole number of quarter turns in `degrees`, 0 to 3 (0 for a
+// value that is not finite).
+int quarter_turns(double degrees);
+
+// A symbol's text as KiCad keeps it readable: horizontal or vertical (read
+// from bottom to top) only. A text turned upside down is shown unturned
+// with its alignment reversed, angles between quarter turns go to the
+// nearest one (0 for a rotation that is not finite), and nothing is
+// mirrored. The rotation comes out as 0 or 90.
+TextStyle upright_symbol_text(TextStyle style);
+
 // `p` turned `degrees` counter-clockwise about `center`.
 Point rotate(Point p, Point center, double degrees);
 

@@ -26,33 +26,8 @@ constexpr const char* kDefaultFont = "(font (size 1.27 1.27))";
 
 std::string xy(Point p) { return kicad_number(p.x) + " " + kicad_number(p.y); }
 
-// Schematic texts read horizontally or vertically (bottom to top) only: the
-// other two quarter turns are the same text with its alignment reversed;
-// angles between quarters go to the nearest one.
-struct Upright {
-  bool vertical = false;
-  HAlign h = HAlign::Center;
-  VAlign v = VAlign::Center;
-};
-
-int quarter_turns(double degrees) {
-  if (!std::isfinite(degrees)) return 0;
-  const double quarters = std::round(std::fmod(degrees, 360.0) / 90);
-  return (static_cast<int>(quarters) % 4 + 4) % 4;
-}
-
-Upright upright(const TextStyle& style) {
-  const int q = quarter_turns(style.rotation);
-  Upright u{.vertical = q % 2 == 1, .h = style.h_align, .v = style.v_align};
-  if (q >= 2) {
-    u.h = u.h == HAlign::Left ? HAlign::Right : u.h == HAlign::Right ? HAlign::Left : u.h;
-    u.v = u.v == VAlign::Top ? VAlign::Bottom : u.v == VAlign::Bottom ? VAlign::Top : u.v;
-  }
-  return u;
-}
-
-// Schematic texts are never mirrored.
-std::string effects(const TextStyle& style, const Upright& u, bool hidden) {
+// `style` as written: upright (upright_symbol_text), never mirrored.
+std::string effects(const TextStyle& style, bool hidden) {
   const std::string size = kicad_number(style.size);
   std::string out;
   append(out, "(effects (font (size ", size, " ", size, ")");
@@ -60,7 +35,7 @@ std::string effects(const TextStyle& style, const Upright& u, bool hidden) {
   if (style.bold) out += " (bold yes)";
   if (style.italic) out += " (italic yes)";
   out += ")";
-  const std::string justify = kicad_justify(u.h, u.v, false);
+  const std::string justify = kicad_justify(style.h_align, style.v_align, false);
   if (!justify.empty()) append(out, " (justify", justify, ")");
   if (hidden) out += " (hide yes)";
   out += ")";
@@ -69,9 +44,9 @@ std::string effects(const TextStyle& style, const Upright& u, bool hidden) {
 
 void append_property(std::string& out, std::string_view name, std::string_view value,
                      const Field& field) {
-  const Upright u = upright(field.style);
+  const TextStyle style = upright_symbol_text(field.style);
   append(out, "\t\t(property ", kicad_quoted(name), " ", kicad_quoted(value), " (at ",
-         xy(field.at), u.vertical ? " 90) " : " 0) ", effects(field.style, u, !field.visible),
+         xy(field.at), style.rotation == 90 ? " 90) " : " 0) ", effects(style, !field.visible),
          ")\n");
 }
 
@@ -171,9 +146,9 @@ void append_graphic(std::string& out, const Graphic& g) {
 // Text angles in symbol libraries are in tenths of a degree, unlike the
 // properties' and pins'.
 void append_text(std::string& out, const Text& text) {
-  const Upright u = upright(text.style);
+  const TextStyle style = upright_symbol_text(text.style);
   append(out, "\t\t\t(text ", kicad_quoted(kicad_text(text)), " (at ",
-         xy(text.at), u.vertical ? " 900) " : " 0) ", effects(text.style, u, false), ")\n");
+         xy(text.at), style.rotation == 90 ? " 900) " : " 0) ", effects(style, false), ")\n");
 }
 
 const char* pin_type(PinType type) {

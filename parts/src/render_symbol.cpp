@@ -74,24 +74,6 @@ void each_item(const Symbol& sym, Visit visit) {
   for (const Field& f : sym.fields) visit(0, 0, text_cost(f.value, 0));
 }
 
-// KiCad keeps symbol texts readable: a text turned upside down is shown
-// unturned with its alignment swapped, and only 0 and 90 degrees remain.
-TextStyle upright(TextStyle style) {
-  double turns = std::isfinite(style.rotation) ? std::round(style.rotation / 90) : 0;
-  int quarter = static_cast<int>(std::fmod(std::fmod(turns, 4) + 4, 4));
-  if (quarter >= 2) {
-    style.h_align = style.h_align == HAlign::Left    ? HAlign::Right
-                    : style.h_align == HAlign::Right ? HAlign::Left
-                                                     : HAlign::Center;
-    style.v_align = style.v_align == VAlign::Top      ? VAlign::Bottom
-                    : style.v_align == VAlign::Bottom ? VAlign::Top
-                                                      : VAlign::Center;
-  }
-  style.rotation = quarter % 2 == 1 ? 90 : 0;
-  style.mirrored = false;
-  return style;
-}
-
 void line(Elements& out, Point a, Point b) {
   Graphic g{Line{a, b}, kLineWidth, Fill::None, Layer::FabTop};
   render::draw_shape(out, g, Paint{kLineWidth, nullptr, ""});
@@ -217,7 +199,7 @@ std::string shown_text(const Symbol& sym, const Text& text, std::string_view val
 
 void draw_field(Elements& out, const Field& field, std::string_view shown) {
   if (!field.visible || shown.empty()) return;
-  render::TextRun run{shown, nullptr, field.at, upright(field.style), nullptr};
+  render::TextRun run{shown, nullptr, field.at, upright_symbol_text(field.style), nullptr};
   render::draw_text(out, run);
 }
 
@@ -296,7 +278,7 @@ std::string symbol_svg(const Symbol& sym, int unit, int body_style, SharedItems 
     const bool filled = st.text.fill != TextFill::None;
     const std::string shown = shown_text(sym, st.text, value);
     render::TextRun run{shown, filled ? nullptr : &st.text.overbars, st.text.at,
-                        upright(st.text.style), nullptr};
+                        upright_symbol_text(st.text.style), nullptr};
     render::draw_text(texts, run);
   }
   std::string letter = sym.unit_count > 1 ? unit_letter(unit) : "";
