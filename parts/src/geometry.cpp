@@ -27,6 +27,20 @@ TextStyle upright_symbol_text(TextStyle style) {
   return style;
 }
 
+std::optional<Drill> pad_hole(const Pad& pad) {
+  if (pad.type == PadType::Smd) return std::nullopt;
+  const auto positive = [](double v) { return std::isfinite(v) && v > 0; };
+  if (pad.drill && positive(pad.drill->width)) {
+    const double w = pad.drill->width;
+    const double h = positive(pad.drill->height) && !pad.drill->square ? pad.drill->height : w;
+    return Drill{w, h, false};
+  }
+  if (pad.type != PadType::NonPlatedHole) return std::nullopt;
+  const double size = std::min(pad.width, pad.height);
+  const double d = positive(size) ? std::max(size, kMinPadSize) : kMinPadSize;
+  return Drill{d, d, false};
+}
+
 double pad_corner_ratio(const Pad& pad) {
   return std::isfinite(pad.corner_ratio) ? std::clamp(pad.corner_ratio, 0.0, 0.5) : 0;
 }

@@ -11,6 +11,16 @@
 
 namespace pinmorph::parts {
 
+// The smallest pad KiCad holds: it pins a pad of no size to 1 um, with a
+// warning; the writers do it quietly.
+inline constexpr double kMinPadSize = 0.001;
+
+// A pad's hole as KiCad holds it: a square hole becomes round (KiCad
+// drills none), a slot keeps its two sizes, and a mechanical hole without a
+// size is as large as its pad. None for an SMD pad or a plated pad without
+// a hole.
+std::optional<Drill> pad_hole(const Pad& pad);
+
 // A pad's corner rounding (RoundRect) and corner cut (Octagon) as KiCad
 // holds them: a part of the pad's smaller side, at most half of it. An
 // octagon without a cut of its own is regular: each corner is cut by

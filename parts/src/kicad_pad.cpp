@@ -11,8 +11,6 @@ namespace pinmorph::parts {
 
 namespace {
 
-// KiCad pins a pad of no size to 1 um, with a warning: do it here quietly.
-constexpr double kMinPadSize = 0.001;
 // The anchor of a custom pad is copper too: a dot at the pad's origin,
 // small enough to stay inside any outline drawn around it.
 constexpr double kAnchorSize = 0.01;
@@ -49,26 +47,19 @@ const char* shape_token(const Pad& pad) {
 // "x y" of a vector in the pad's own frame (y flipped like board points).
 std::string offset_xy(Point p) { return kicad_number(p.x) + " " + kicad_number(-p.y); }
 
-// The hole, and the shape's offset from it. A square hole is written round:
-// KiCad drills none.
+// The hole (pad_hole), and the shape's offset from it.
 std::string drill(const Pad& pad) {
   const bool custom = custom_outline_usable(pad);  // its outline is placed already
   const bool offset = !custom && (pad.shape_offset.x != 0 || pad.shape_offset.y != 0);
   const std::string offset_part =
       offset ? " (offset " + offset_xy(pad.shape_offset) + ")" : std::string();
   if (pad.type == PadType::Smd) return offset ? " (drill" + offset_part + ")" : std::string();
-  double w = 0, h = 0;
-  if (pad.drill && positive(pad.drill->width)) {
-    w = pad.drill->width;
-    h = positive(pad.drill->height) && !pad.drill->square ? pad.drill->height : w;
-  } else if (pad.type == PadType::NonPlatedHole) {
-    // A mechanical hole without a drill size is as large as the pad.
-    w = h = pad_size(std::min(pad.width, pad.height));
-  } else {
-    return offset ? " (drill" + offset_part + ")" : std::string();
-  }
-  if (w == h) return " (drill " + kicad_number(w) + offset_part + ")";
-  return " (drill oval " + kicad_number(w) + " " + kicad_number(h) + offset_part + ")";
+  const std::optional<Drill> hole = pad_hole(pad);
+  if (!hole) return offset ? " (drill" + offset_part + ")" : std::string();
+  if (hole->width == hole->height)
+    return " (drill " + kicad_number(hole->width) + offset_part + ")";
+  return " (drill oval " + kicad_number(hole->width) + " " + kicad_number(hole->height) +
+         offset_part + ")";
 }
 
 std::string layers(const Pad& pad) {

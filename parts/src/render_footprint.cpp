@@ -122,20 +122,11 @@ bool has_copper(const Pad& pad, const std::optional<Drill>& hole) {
   return pad.width > hole->width + kEps || pad.height > hole->height + kEps;
 }
 
-// The hole as written: a square hole becomes a round one (KiCad drills
-// none), and a mechanical hole without a size is as large as its pad.
+// The hole as written (pad_hole), where a picture can draw it.
 std::optional<Drill> written_hole(const Pad& pad) {
-  if (pad.type == PadType::Smd) return std::nullopt;
-  auto positive = [](double v) { return drawable(v) && v > 0; };
-  if (pad.drill && positive(pad.drill->width)) {
-    double w = pad.drill->width;
-    double h = positive(pad.drill->height) && !pad.drill->square ? pad.drill->height : w;
-    return Drill{w, h, false};
-  }
-  if (pad.type != PadType::NonPlatedHole) return std::nullopt;
-  double size = std::min(pad.width, pad.height);
-  if (!positive(size)) return std::nullopt;
-  return Drill{size, size, false};
+  const std::optional<Drill> hole = pad_hole(pad);
+  if (!hole || !drawable(hole->width) || !drawable(hole->height)) return std::nullopt;
+  return hole;
 }
 
 void draw_hole(Elements& plated, Elements& mechanical, const Pad& pad, const Drill& d) {
