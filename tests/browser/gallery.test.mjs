@@ -119,9 +119,20 @@ describe('gallery pages', { skip: pages.length === 0 && 'no gallery pages to che
       });
 
       await t.test('pictures load lazily', async () => {
-        const [loaded, total] = await page.$$eval('.tile img', (imgs) =>
-          [imgs.filter((i) => i.complete && i.naturalWidth > 0).length, imgs.length]);
-        if (total > 60) assert.ok(loaded < total / 2, `${loaded} of ${total} pictures loaded at once`);
+        const [lazy, total, loaded, lastTop, lastLoaded] = await page.$$eval('.tile img', (imgs) => {
+          const isLoaded = (i) => i.complete && i.naturalWidth > 0;
+          const last = imgs[imgs.length - 1];
+          return [imgs.filter((i) => i.loading === 'lazy').length, imgs.length,
+            imgs.filter(isLoaded).length, last ? last.getBoundingClientRect().top : 0,
+            last ? isLoaded(last) : false];
+        });
+        assert.equal(lazy, total, 'every picture is marked to load lazily');
+        // Chromium loads lazy pictures up to a few thousand pixels below the
+        // view (more on slow connections): one far beyond that waits.
+        if (lastTop > 10000) {
+          assert.ok(!lastLoaded, `the last picture, ${Math.round(lastTop)} px down, loaded at once`);
+          assert.ok(loaded < total, `all ${total} pictures loaded at once`);
+        }
         if (total > 0) {
           await page.waitForFunction(() => {
             const first = document.querySelector('.tile img');
