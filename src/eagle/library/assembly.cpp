@@ -199,10 +199,6 @@ struct Assembler {
   }
 };
 
-}  // namespace
-
-namespace {
-
 // What a part costs wherever it goes besides its drawing: its symbol's
 // frame, its entry in the report and, with previews, its tile on the page;
 // each of them repeats the part's name, some 20 times in all. A unit costs
