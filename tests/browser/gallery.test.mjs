@@ -43,6 +43,29 @@ function partsOfReport(report) {
   ];
 }
 
+// Clicks the middle of the element `selector` names, as a person would:
+// once it is in view, its place has held for two frames and nothing covers
+// it. Tiles are laid out lazily (content-visibility), so an element that
+// came into view a moment ago may still move.
+async function clickSettled(page, selector) {
+  await page.$eval(selector, (e) => e.scrollIntoView({ block: 'center' }));
+  const point = await page.waitForFunction((sel) => new Promise((done) => {
+    const element = document.querySelector(sel);
+    const place = () => {
+      const r = element.getClientRects()[0];
+      return r ? { x: r.x + r.width / 2, y: r.y + r.height / 2 } : null;
+    };
+    const first = place();
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      const now = place();
+      const held = first && now && first.x === now.x && first.y === now.y;
+      done(held && element.contains(document.elementFromPoint(now.x, now.y)) ? now : false);
+    }));
+  }), { timeout: 10000 }, selector);
+  const { x, y } = await point.jsonValue();
+  await page.mouse.click(x, y);
+}
+
 function matching(parts, query) {
   const q = query.trim().toLowerCase();
   return parts.filter(([name, source, text]) =>
@@ -192,7 +215,7 @@ describe('gallery pages', { skip: pages.length === 0 && 'no gallery pages to che
           (a) => [a.closest('.tile').id, a.getAttribute('href').slice(1)]);
         await page.$eval('#filter', (el, q) => { el.value = q; el.dispatchEvent(new Event('input')); },
           await page.$eval(`#${symbolId} .name`, (e) => e.textContent));
-        await page.click(`#${symbolId} a.jump`);
+        await clickSettled(page, `#${symbolId} a.jump`);
         assert.equal(await page.evaluate(() => document.activeElement.id), footprintId);
         assert.equal(await page.$eval(`#${footprintId}`, (e) => e.hidden), false);
         assert.equal(await page.$$eval('dialog#view[open]', (d) => d.length), 0);
@@ -210,7 +233,7 @@ describe('gallery pages', { skip: pages.length === 0 && 'no gallery pages to che
 
       await t.test('a click opens the larger view', async (tt) => {
         if (parts.length === 0) return tt.skip('no parts');
-        await page.click('.tile');
+        await clickSettled(page, '.tile');
         await page.waitForSelector('dialog#view[open]');
         const title = await page.$eval('#view-title', (el) => el.textContent);
         assert.equal(title, parts[0][0]);
