@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "eagle/library/eagle_library.h"
+#include "eagle_library.h"
 #include "pinmorph/fileio.h"
 #include "pinmorph/parts/kicad.h"
 #include "pinmorph/parts/names.h"

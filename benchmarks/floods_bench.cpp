@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "eagle/library/eagle_library.h"
+#include "eagle_library.h"
 #include "pinmorph/cfb.h"
 #include "pinmorph/parts/gallery.h"
 #include "pinmorph/parts/kicad.h"

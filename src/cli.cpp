@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "altium.h"
-#include "eagle/eagle.h"
+#include "eagle.h"
 #include "heap.h"
 #include "library_command.h"
 #include "pinmorph/bytes.h"

@@ -6,8 +6,8 @@
 
 #include "altium_pcblib_library.h"
 #include "altium_schlib_library.h"
-#include "eagle/library/eagle_library.h"
-#include "intlib.h"
+#include "eagle_library.h"
+#include "altium_intlib.h"
 #include "pinmorph/altium_container.h"
 #include "pinmorph/cfb.h"
 #include "pinmorph/text.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bounds.h"
-#include "eagle/eagle.h"
+#include "eagle.h"
 #include "pinmorph/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

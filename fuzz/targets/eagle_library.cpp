@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "bounds.h"
-#include "eagle/library/eagle_library.h"
+#include "eagle_library.h"
 #include "library.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "bounds.h"
-#include "intlib.h"
+#include "altium_intlib.h"
 #include "library.h"
 
 namespace fuzz {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "eagle/eagle.h"
+#include "eagle.h"
 
 namespace eagle {
 namespace {

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "eagle/eagle.h"
+#include "eagle.h"
 #include "pinmorph/fileio.h"
 #include "pinmorph/text.h"
 #include "xml_check.h"

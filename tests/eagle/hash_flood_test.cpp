@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "eagle/eagle.h"
-#include "eagle/scan.h"
+#include "eagle.h"
+#include "scan.h"
 
 namespace eagle {
 namespace {

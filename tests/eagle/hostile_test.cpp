@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "eagle/eagle.h"
-#include "eagle/scan.h"
+#include "eagle.h"
+#include "scan.h"
 
 namespace eagle {
 namespace {

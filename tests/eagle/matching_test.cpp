@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "eagle/find.h"
-#include "eagle/pattern.h"
-#include "eagle/scan.h"
+#include "find.h"
+#include "pattern.h"
+#include "scan.h"
 
 namespace eagle {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "eagle/eagle.h"
+#include "eagle.h"
 #include "xml_check.h"
 
 namespace eagle {

@@ -1,4 +1,4 @@
-#include "eagle/scan.h"
+#include "scan.h"
 
 #include <gtest/gtest.h>
 

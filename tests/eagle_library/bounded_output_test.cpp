@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "eagle/library/conventions.h"
+#include "conventions.h"
 #include "fixture.h"
 #include "pinmorph/parts/gallery.h"
 #include "pinmorph/parts/kicad.h"

@@ -1,5 +1,5 @@
 // EAGLE's conventions for orientations, texts, names and descriptions.
-#include "eagle/library/conventions.h"
+#include "conventions.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "eagle/library/eagle_library.h"
+#include "eagle_library.h"
 #include "pinmorph/fileio.h"
 #include "pinmorph/parts/model.h"
 

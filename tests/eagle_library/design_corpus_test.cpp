@@ -5,7 +5,7 @@
 #include <pugixml.hpp>
 #include <set>
 
-#include "eagle/library/eagle_library.h"
+#include "eagle_library.h"
 #include "pinmorph/fileio.h"
 #include "pinmorph/parts/names.h"
 #include "support/corpus.h"

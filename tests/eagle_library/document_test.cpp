@@ -1,6 +1,6 @@
 // What is not an EAGLE library fails with a message saying what it is;
 // anything else reads, whatever it holds.
-#include "eagle/library/document.h"
+#include "document.h"
 
 #include <gtest/gtest.h>
 

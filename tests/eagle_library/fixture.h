@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "eagle/library/eagle_library.h"
+#include "eagle_library.h"
 #include "pinmorph/parts/model.h"
 #include "support/eagle_text.h"
 

@@ -9,7 +9,7 @@
 
 #include "../pcblib_library/records.h"
 #include "../schlib_library/fixtures.h"
-#include "intlib.h"
+#include "altium_intlib.h"
 #include "support/cfb_writer.h"
 
 namespace {

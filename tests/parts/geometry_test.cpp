@@ -1,4 +1,4 @@
-#include "geometry.h"
+#include "pinmorph/parts/geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kicad_format.h"
+#include "pinmorph/parts/kicad_format.h"
 
 #include <gtest/gtest.h>
 

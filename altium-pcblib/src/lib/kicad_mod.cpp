@@ -6,7 +6,7 @@
 
 #include "altium_pcblib.h"
 #include "footprint.h"
-#include "pinmorph/kicad.h"
+#include "pinmorph/kicad_text.h"
 #include "pinmorph/json_member.h"
 #include "pinmorph/numbers.h"
 #include "pinmorph/text.h"

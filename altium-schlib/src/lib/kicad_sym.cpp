@@ -6,7 +6,7 @@
 
 #include "altium_schlib.h"
 #include "pin_sides.h"
-#include "pinmorph/kicad.h"
+#include "pinmorph/kicad_text.h"
 #include "pinmorph/numbers.h"
 #include "pinmorph/text.h"
 
@@ -59,7 +59,7 @@ std::string to_kicad_sym(const nlohmann::json& doc, std::string_view name) {
                                          .start_y = mm(h),
                                          .end_x = mm(kHalfWidth),
                                          .end_y = mm(-h)};
-  return pinmorph::kicad_symbol_library(name, "altium-schlib", frame, pins);
+  return pinmorph::one_symbol_library(name, "altium-schlib", frame, pins);
 }
 
 }  // namespace altium_schlib
