@@ -1,6 +1,8 @@
 #include "pinmorph/cfb.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
 
 #include "pinmorph/bytes.h"
@@ -26,6 +28,7 @@ constexpr std::uint32_t kHeaderDifatEntries = 109;
 
 // Directory entry layout.
 constexpr std::size_t kEntrySize = 128;
+constexpr std::size_t kNameSize = 64;  // the name's UTF-16 code units come first
 constexpr std::size_t kNameLengthAt = 64;
 constexpr std::size_t kTypeAt = 66;
 constexpr std::size_t kLeftAt = 68;
@@ -61,16 +64,27 @@ constexpr std::uint32_t kHeldByMiniFat = 0xFFFFFFFB;
 
 std::string num(std::uint64_t v) { return std::to_string(v); }
 
-// Reads a field known to lie inside the span (callers check the bounds of
-// the enclosing header, sector or entry first).
-std::uint16_t u16_at(std::span<const std::uint8_t> b, std::size_t pos) {
-  return read_le<std::uint16_t>(b, pos).value_or(0);
+// The header and a directory entry as spans of fixed extent. `open` makes
+// the header span only after checking that the file holds kHeaderSize
+// bytes, and cuts each entry span from a whole directory sector.
+using Header = std::span<const std::uint8_t, kHeaderSize>;
+using RawEntry = std::span<const std::uint8_t, kEntrySize>;
+
+// Reads the field at the fixed offset `At` of a fixed-extent span. The
+// static_assert proves the field lies inside, so the read cannot miss.
+template <class T, std::size_t At, std::size_t N>
+T field(std::span<const std::uint8_t, N> b) {
+  static_assert(N != std::dynamic_extent && At + sizeof(T) <= N);
+  return *read_le<T>(b, At);
 }
-std::uint32_t u32_at(std::span<const std::uint8_t> b, std::size_t pos) {
-  return read_le<std::uint32_t>(b, pos).value_or(0);
-}
-std::uint64_t u64_at(std::span<const std::uint8_t> b, std::size_t pos) {
-  return read_le<std::uint64_t>(b, pos).value_or(0);
+
+// Appends the little-endian 32-bit words of `b` to `out` until `out` holds
+// `limit` of them. The loop stops before a word that would not fit whole,
+// so every read lies inside `b`.
+void append_words(std::span<const std::uint8_t> b, std::uint64_t limit,
+                  std::vector<std::uint32_t>& out) {
+  for (std::size_t pos = 0; pos + 4 <= b.size() && out.size() < limit; pos += 4)
+    out.push_back(*read_le<std::uint32_t>(b, pos));
 }
 
 // The bytes of sector `s`, which must be below `file.sector_count`.
@@ -84,109 +98,119 @@ std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) { return a / b + (a % b
 // The entry's name: the UTF-16LE code units the length field counts (at
 // most the 32 the field holds), up to the first NUL. Unpaired surrogates
 // become U+FFFD.
-std::string decode_name(std::span<const std::uint8_t> entry) {
-  std::size_t units = std::min<std::size_t>(u16_at(entry, kNameLengthAt), 64) / 2;
+std::string decode_name(RawEntry entry) {
+  // The name field's 32 code units: `code` has exactly room for them, so
+  // its size bounds the loop and every read lies inside the field.
+  const std::span<const std::uint8_t, kNameSize> name_field = entry.first<kNameSize>();
+  std::array<std::uint16_t, kNameSize / 2> code;
+  for (std::size_t i = 0; i < code.size(); ++i)
+    code[i] = *read_le<std::uint16_t>(name_field, 2 * i);
+  std::size_t units =
+      std::min<std::size_t>(field<std::uint16_t, kNameLengthAt>(entry), kNameSize) / 2;
   // Names are nearly always ASCII: those are made in one piece.
   char ascii[32];
   std::size_t length = 0;
   for (; length < units; ++length) {
-    const std::uint16_t c = u16_at(entry, 2 * length);
+    const std::uint16_t c = code[length];
     if (c == 0 || c >= 0x80) break;
     ascii[length] = static_cast<char>(c);
   }
-  if (length == units || u16_at(entry, 2 * length) == 0) return std::string(ascii, length);
+  if (length == units || code[length] == 0) return std::string(ascii, length);
   for (std::size_t i = length; i < units; ++i)
-    if (u16_at(entry, 2 * i) == 0) units = i;
-  return decode_utf16le_lossy(entry.first(2 * units));
+    if (code[i] == 0) units = i;
+  return decode_utf16le_lossy(name_field.first(2 * units));
 }
 
 // Follows the chain of regular sectors from `start` for at most `count`
 // sectors, claiming each for `holder` and appending it to `out` when given.
-// ENDOFCHAIN ends the walk early without an error; `walked` tells how far it
-// got. The FAT entry of the last wanted sector is not looked at, so a chain
-// longer than needed is fine. Returns an error message, empty on success.
-std::string follow_chain(const File& file, std::vector<std::uint32_t>& held, std::uint32_t start,
-                         std::uint64_t count, std::uint32_t holder,
-                         std::vector<std::uint32_t>* out, std::uint64_t& walked) {
-  walked = 0;
+// ENDOFCHAIN ends the walk early without an error; the result is how many
+// sectors were walked. The FAT entry of the last wanted sector is not looked
+// at, so a chain longer than needed is fine.
+Result<std::uint64_t> follow_chain(const File& file, std::vector<std::uint32_t>& held,
+                                   std::uint32_t start, std::uint64_t count, std::uint32_t holder,
+                                   std::vector<std::uint32_t>* out) {
+  std::uint64_t walked = 0;
   std::uint32_t s = start;
   while (walked < count && s != kEndOfChain) {
-    if (s >= file.sector_count) return "sector " + num(s) + " is past the end of the file";
-    if (held[s] == holder) return "sector chain loops at sector " + num(s);
-    if (held[s] != kFree) return "sector " + num(s) + " is already in use";
+    if (s >= file.sector_count) return Error("sector " + num(s) + " is past the end of the file");
+    if (held[s] == holder) return Error("sector chain loops at sector " + num(s));
+    if (held[s] != kFree) return Error("sector " + num(s) + " is already in use");
     held[s] = holder;
     if (out) out->push_back(s);
     if (++walked == count) break;
-    if (s >= file.fat.size()) return "sector " + num(s) + " has no fat entry";
+    if (s >= file.fat.size()) return Error("sector " + num(s) + " has no fat entry");
     s = file.fat[s];
   }
-  return {};
+  return walked;
 }
 
 // The same for mini sectors, bounded by the mini stream and the mini FAT.
-std::string follow_mini_chain(const File& file, std::vector<std::uint32_t>& held,
-                              std::uint32_t start, std::uint64_t count, std::uint32_t holder,
-                              std::uint64_t& walked) {
-  walked = 0;
+Result<std::uint64_t> follow_mini_chain(const File& file, std::vector<std::uint32_t>& held,
+                                        std::uint32_t start, std::uint64_t count,
+                                        std::uint32_t holder) {
+  std::uint64_t walked = 0;
   std::uint32_t m = start;
   while (walked < count && m != kEndOfChain) {
     if (m >= file.mini_sector_count)
-      return "mini sector " + num(m) + " is past the end of the mini stream";
-    if (held[m] == holder) return "mini sector chain loops at mini sector " + num(m);
-    if (held[m] != kFree) return "mini sector " + num(m) + " is already in use";
+      return Error("mini sector " + num(m) + " is past the end of the mini stream");
+    if (held[m] == holder) return Error("mini sector chain loops at mini sector " + num(m));
+    if (held[m] != kFree) return Error("mini sector " + num(m) + " is already in use");
     held[m] = holder;
     if (++walked == count) break;
-    if (m >= file.mini_fat.size()) return "mini sector " + num(m) + " has no mini fat entry";
+    if (m >= file.mini_fat.size())
+      return Error("mini sector " + num(m) + " has no mini fat entry");
     m = file.mini_fat[m];
   }
-  return {};
+  return walked;
 }
 
 std::uint64_t file_size(const File& file) { return file.bytes.size(); }
 
 // Checks a stream's chain and claims its sectors, so that no sector serves
 // two streams and reading every stream costs no more than the file's size.
-std::string claim_stream(const File& file, std::vector<std::uint32_t>& held,
-                         std::vector<std::uint32_t>& mini_held, std::uint32_t id) {
+// Returns why the stream cannot be read, nothing when it can.
+std::optional<Error> claim_stream(const File& file, std::vector<std::uint32_t>& held,
+                                  std::vector<std::uint32_t>& mini_held, std::uint32_t id) {
   const DirEntry& e = file.entries[id];
-  if (e.size > file_size(file)) return "stream size " + num(e.size) + " exceeds the file";
-  std::uint64_t walked = 0;
+  if (e.size > file_size(file)) return Error("stream size " + num(e.size) + " exceeds the file");
   if (e.size < kMiniStreamCutoff) {
-    if (e.size == 0) return {};
-    if (!file.mini_error.empty()) return file.mini_error;
+    if (e.size == 0) return std::nullopt;
+    if (file.mini_error) return file.mini_error;
     std::uint64_t count = ceil_div(e.size, kMiniSectorSize);
-    std::string err = follow_mini_chain(file, mini_held, e.start, count, id, walked);
-    if (!err.empty()) return err;
-    if (walked < count) return "stream size " + num(e.size) + " exceeds its mini sector chain";
-    return {};
+    Result<std::uint64_t> walked = follow_mini_chain(file, mini_held, e.start, count, id);
+    if (!walked) return std::move(walked).error();
+    if (*walked < count)
+      return Error("stream size " + num(e.size) + " exceeds its mini sector chain");
+    return std::nullopt;
   }
   std::uint64_t count = ceil_div(e.size, file.sector_size);
-  std::string err = follow_chain(file, held, e.start, count, id, nullptr, walked);
-  if (!err.empty()) return err;
-  if (walked < count) return "stream size " + num(e.size) + " exceeds its sector chain";
-  return {};
+  Result<std::uint64_t> walked = follow_chain(file, held, e.start, count, id, nullptr);
+  if (!walked) return std::move(walked).error();
+  if (*walked < count) return Error("stream size " + num(e.size) + " exceeds its sector chain");
+  return std::nullopt;
 }
 
 // Walks the sibling tree under `top` in order (left subtree, entry, right
-// subtree) with an explicit stack, appending the ids to `out`. `seen` marks
+// subtree) with an explicit stack and returns the ids met. `seen` marks
 // every entry met in any tree so far: meeting one again (a cycle, a
 // self-reference or a subtree shared between storages) is an error, and
 // each entry is visited at most once over the whole file. `stack` is
 // scratch space, kept by the caller from one tree to the next.
-std::string walk_tree(const std::vector<DirEntry>& entries, std::uint32_t top,
-                      std::vector<std::uint8_t>& seen, std::vector<std::uint32_t>& out,
-                      std::vector<std::uint32_t>& stack) {
+Result<std::vector<std::uint32_t>> walk_tree(const std::vector<DirEntry>& entries,
+                                             std::uint32_t top, std::vector<std::uint8_t>& seen,
+                                             std::vector<std::uint32_t>& stack) {
+  std::vector<std::uint32_t> out;
   stack.clear();
   std::uint32_t cur = top;
   while (cur != kNoEntry || !stack.empty()) {
     while (cur != kNoEntry) {
       if (cur >= entries.size())
-        return "directory entry " + num(cur) + " is past the end of the directory";
-      if (seen[cur]) return "directory entry " + num(cur) + " is reached twice";
+        return Error("directory entry " + num(cur) + " is past the end of the directory");
+      if (seen[cur]) return Error("directory entry " + num(cur) + " is reached twice");
       seen[cur] = 1;
       std::uint8_t type = entries[cur].type;
       if (type != kTypeStorage && type != kTypeStream)
-        return "directory entry " + num(cur) + " has bad type " + num(type);
+        return Error("directory entry " + num(cur) + " has bad type " + num(type));
       stack.push_back(cur);
       cur = entries[cur].left;
     }
@@ -195,43 +219,50 @@ std::string walk_tree(const std::vector<DirEntry>& entries, std::uint32_t top,
     out.push_back(cur);
     cur = entries[cur].right;
   }
-  return {};
+  return out;
 }
 
 // Collects the FAT sector numbers from the header's DIFAT slots and the
 // DIFAT sector chain, skipping FREESECT slots, until `fat_count` are found
 // or the DIFAT runs out.
-std::string collect_fat_sectors(const File& file, std::vector<std::uint32_t>& held,
-                                std::uint32_t fat_count, std::vector<std::uint32_t>& out) {
-  std::string err;
-  auto take = [&](std::uint32_t s) {
-    if (s == kFreeSector || out.size() >= fat_count || !err.empty()) return;
-    if (s >= file.sector_count) {
-      err = "fat sector " + num(s) + " is past the end of the file";
-      return;
+Result<std::vector<std::uint32_t>> collect_fat_sectors(const File& file, Header header,
+                                                       std::vector<std::uint32_t>& held,
+                                                       std::uint32_t fat_count) {
+  std::vector<std::uint32_t> out;
+  auto take = [&](std::span<const std::uint32_t> slots) -> std::optional<Error> {
+    for (std::uint32_t s : slots) {
+      if (out.size() >= fat_count) break;
+      if (s == kFreeSector) continue;
+      if (s >= file.sector_count)
+        return Error("fat sector " + num(s) + " is past the end of the file");
+      out.push_back(s);
     }
-    out.push_back(s);
+    return std::nullopt;
   };
-  for (std::uint32_t i = 0; i < kHeaderDifatEntries; ++i)
-    take(u32_at(file.bytes, kHeaderDifatAt + 4 * i));
-  const std::uint32_t per_sector = file.sector_size / 4 - 1;  // the last slot links on
-  std::uint32_t d = u32_at(file.bytes, kFirstDifatSectorAt);
-  while (err.empty() && out.size() < fat_count && d != kEndOfChain && d != kFreeSector) {
-    if (d >= file.sector_count) return "difat sector " + num(d) + " is past the end of the file";
-    if (held[d] == kHeldByDifat) return "difat chain loops at sector " + num(d);
+  std::vector<std::uint32_t> slots;
+  append_words(header.subspan<kHeaderDifatAt, 4 * kHeaderDifatEntries>(), kHeaderDifatEntries,
+               slots);
+  if (std::optional<Error> err = take(slots)) return std::move(*err);
+  std::uint32_t d = field<std::uint32_t, kFirstDifatSectorAt>(header);
+  while (out.size() < fat_count && d != kEndOfChain && d != kFreeSector) {
+    if (d >= file.sector_count)
+      return Error("difat sector " + num(d) + " is past the end of the file");
+    if (held[d] == kHeldByDifat) return Error("difat chain loops at sector " + num(d));
     held[d] = kHeldByDifat;
-    std::span<const std::uint8_t> sec = sector_bytes(file, d);
-    for (std::uint32_t i = 0; i < per_sector; ++i) take(u32_at(sec, 4 * i));
-    d = u32_at(sec, 4 * per_sector);
+    // A sector holds sector_size / 4 (at least 128) words: the last links on.
+    slots.clear();
+    append_words(sector_bytes(file, d), file.sector_size / 4, slots);
+    d = slots.back();
+    slots.pop_back();
+    if (std::optional<Error> err = take(slots)) return std::move(*err);
   }
-  return err;
+  return out;
 }
 
-std::string check_count(std::size_t at, std::string_view what, const File& file) {
-  std::uint32_t n = u32_at(file.bytes, at);
+std::optional<Error> check_count(std::uint32_t n, std::string_view what, const File& file) {
   if (n > file.sector_count)
-    return std::string(what) + " sector count " + num(n) + " exceeds the file";
-  return {};
+    return Error(std::string(what) + " sector count " + num(n) + " exceeds the file");
+  return std::nullopt;
 }
 
 Error no_entry(std::uint32_t id) {
@@ -250,13 +281,15 @@ Result<File> open(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kHeaderSize)
     return Error("file of " + num(bytes.size()) + " bytes is too short for a compound file header");
   if (!has_signature(bytes)) return Error("bad compound file signature");
+  // The size was checked above, so the header's fields all lie inside.
+  const Header header = bytes.first<kHeaderSize>();
 
   File file;
   file.bytes = bytes;
-  file.major_version = u16_at(bytes, kMajorVersionAt);
+  file.major_version = field<std::uint16_t, kMajorVersionAt>(header);
   if (file.major_version != 3 && file.major_version != 4)
     return Error("unsupported major version " + num(file.major_version));
-  std::uint16_t shift = u16_at(bytes, kSectorShiftAt);
+  std::uint16_t shift = field<std::uint16_t, kSectorShiftAt>(header);
   if (shift != 9 && shift != 12) return Error("unsupported sector shift " + num(shift));
   file.sector_size = std::uint32_t{1} << shift;
   // The header takes the first sector. Bytes after the last whole sector
@@ -265,58 +298,52 @@ Result<File> open(std::span<const std::uint8_t> bytes) {
   file.sector_count = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(whole == 0 ? 0 : whole - 1, std::uint64_t{kMaxRegularSector} + 1));
 
-  for (auto [at, what] : {std::pair<std::size_t, std::string_view>{kDirSectorCountAt, "directory"},
-                          {kFatSectorCountAt, "fat"},
-                          {kMiniFatSectorCountAt, "mini fat"},
-                          {kDifatSectorCountAt, "difat"}}) {
-    std::string err = check_count(at, what, file);
-    if (!err.empty()) return Error(err);
+  const std::uint32_t fat_count = field<std::uint32_t, kFatSectorCountAt>(header);
+  const std::uint32_t mini_fat_count = field<std::uint32_t, kMiniFatSectorCountAt>(header);
+  for (auto [n, what] :
+       {std::pair<std::uint32_t, std::string_view>{
+            field<std::uint32_t, kDirSectorCountAt>(header), "directory"},
+        {fat_count, "fat"},
+        {mini_fat_count, "mini fat"},
+        {field<std::uint32_t, kDifatSectorCountAt>(header), "difat"}}) {
+    if (std::optional<Error> err = check_count(n, what, file)) return std::move(*err);
   }
 
   std::vector<std::uint32_t> held(file.sector_count, kFree);
 
   // FAT: one entry per sector, for as many sectors as the file holds.
-  std::vector<std::uint32_t> fat_sectors;
-  std::string err =
-      collect_fat_sectors(file, held, u32_at(bytes, kFatSectorCountAt), fat_sectors);
-  if (!err.empty()) return Error(err);
-  const std::uint32_t per_fat_sector = file.sector_size / 4;
-  file.fat.assign(std::min<std::uint64_t>(std::uint64_t{fat_sectors.size()} * per_fat_sector,
-                                          file.sector_count),
-                  kFreeSector);
-  for (std::size_t k = 0; k < fat_sectors.size(); ++k) {
-    std::uint32_t s = fat_sectors[k];
+  Result<std::vector<std::uint32_t>> fat_sectors =
+      collect_fat_sectors(file, header, held, fat_count);
+  if (!fat_sectors) return std::move(fat_sectors).error();
+  file.fat.reserve(file.sector_count);
+  for (std::uint32_t s : *fat_sectors) {
     if (held[s] == kFree) held[s] = kHeldByFat;
-    std::span<const std::uint8_t> sec = sector_bytes(file, s);
-    for (std::uint32_t i = 0; i < per_fat_sector; ++i) {
-      std::uint64_t index = std::uint64_t{k} * per_fat_sector + i;
-      if (index >= file.fat.size()) break;
-      file.fat[index] = u32_at(sec, 4 * i);
-    }
+    append_words(sector_bytes(file, s), file.sector_count, file.fat);
   }
 
   // Directory.
   std::vector<std::uint32_t> dir_sectors;
-  std::uint64_t walked = 0;
-  err = follow_chain(file, held, u32_at(bytes, kFirstDirSectorAt), file.sector_count,
-                     kHeldByDirectory, &dir_sectors, walked);
-  if (!err.empty()) return Error("directory: " + err);
+  Result<std::uint64_t> walked =
+      follow_chain(file, held, field<std::uint32_t, kFirstDirSectorAt>(header), file.sector_count,
+                   kHeldByDirectory, &dir_sectors);
+  if (!walked) return Error("directory: " + walked.error().message());
   if (dir_sectors.empty()) return Error("directory is empty");
   const std::uint64_t entry_count = std::min<std::uint64_t>(
       std::uint64_t{dir_sectors.size()} * (file.sector_size / kEntrySize), kMaxEntryCount);
   file.entries.resize(entry_count);
   for (std::uint64_t id = 0; id < entry_count; ++id) {
     std::span<const std::uint8_t> sec = sector_bytes(file, dir_sectors[id * kEntrySize / file.sector_size]);
-    std::span<const std::uint8_t> raw = sec.subspan(id * kEntrySize % file.sector_size, kEntrySize);
+    // Sectors hold a whole number of entries, so the entry lies inside.
+    const RawEntry raw = sec.subspan(id * kEntrySize % file.sector_size).first<kEntrySize>();
     DirEntry& e = file.entries[id];
-    e.type = raw[kTypeAt];
+    e.type = field<std::uint8_t, kTypeAt>(raw);
     if (e.type == 0) continue;  // unused slot
     e.name = decode_name(raw);
-    e.left = u32_at(raw, kLeftAt);
-    e.right = u32_at(raw, kRightAt);
-    e.child = u32_at(raw, kChildAt);
-    e.start = u32_at(raw, kStartAt);
-    e.size = u64_at(raw, kSizeAt);
+    e.left = field<std::uint32_t, kLeftAt>(raw);
+    e.right = field<std::uint32_t, kRightAt>(raw);
+    e.child = field<std::uint32_t, kChildAt>(raw);
+    e.start = field<std::uint32_t, kStartAt>(raw);
+    e.size = field<std::uint64_t, kSizeAt>(raw);
     // Version 3 files may hold garbage in the high half of the size.
     if (file.major_version == 3) e.size &= 0xFFFFFFFF;
   }
@@ -333,13 +360,13 @@ Result<File> open(std::span<const std::uint8_t> bytes) {
   std::vector<std::uint32_t> stack;
   for (std::size_t q = 0; q < storages.size(); ++q) {
     DirEntry& storage = file.entries[storages[q]];
-    std::vector<std::uint32_t> children;
-    err = walk_tree(file.entries, storage.child, seen, children, stack);
-    if (!err.empty()) {
-      if (q == 0) return Error(err);
-      storage.error = err;
+    Result<std::vector<std::uint32_t>> tree = walk_tree(file.entries, storage.child, seen, stack);
+    if (!tree) {
+      if (q == 0) return std::move(tree).error();
+      storage.error = std::move(tree).error();
       continue;
     }
+    std::vector<std::uint32_t> children = std::move(tree).value();
     for (std::uint32_t id : children) {
       file.entries[id].listed = true;
       if (file.entries[id].type == kTypeStorage) storages.push_back(id);
@@ -356,28 +383,30 @@ Result<File> open(std::span<const std::uint8_t> bytes) {
   // become unreadable.
   const DirEntry& root = file.entries[0];
   std::vector<std::uint32_t> mini_fat_sectors;
-  err = follow_chain(file, held, u32_at(bytes, kFirstMiniFatSectorAt),
-                     u32_at(bytes, kMiniFatSectorCountAt), kHeldByMiniFat, &mini_fat_sectors,
-                     walked);
-  if (!err.empty()) file.mini_error = "mini fat: " + err;
+  Result<std::uint64_t> mini_fat_walked =
+      follow_chain(file, held, field<std::uint32_t, kFirstMiniFatSectorAt>(header),
+                   mini_fat_count, kHeldByMiniFat, &mini_fat_sectors);
+  if (!mini_fat_walked) file.mini_error = Error("mini fat: " + mini_fat_walked.error().message());
+  std::optional<Error> mini_stream_error;
   if (root.size > file_size(file)) {
-    err = "stream size " + num(root.size) + " exceeds the file";
+    mini_stream_error = Error("stream size " + num(root.size) + " exceeds the file");
   } else {
     std::uint64_t count = ceil_div(root.size, file.sector_size);
-    err = follow_chain(file, held, root.start, count, 0, &file.mini_stream_sectors, walked);
-    if (err.empty() && walked < count)
-      err = "stream size " + num(root.size) + " exceeds its sector chain";
+    Result<std::uint64_t> mini_walked =
+        follow_chain(file, held, root.start, count, 0, &file.mini_stream_sectors);
+    if (!mini_walked)
+      mini_stream_error = std::move(mini_walked).error();
+    else if (*mini_walked < count)
+      mini_stream_error = Error("stream size " + num(root.size) + " exceeds its sector chain");
   }
-  if (!err.empty() && file.mini_error.empty()) file.mini_error = "mini stream: " + err;
-  if (file.mini_error.empty()) {
+  if (mini_stream_error && !file.mini_error)
+    file.mini_error = Error("mini stream: " + mini_stream_error->message());
+  if (!file.mini_error) {
     file.mini_sector_count = ceil_div(root.size, kMiniSectorSize);
-    file.mini_fat.assign(
-        std::min<std::uint64_t>(std::uint64_t{mini_fat_sectors.size()} * per_fat_sector,
-                                file.mini_sector_count),
-        kFreeSector);
-    for (std::size_t i = 0; i < file.mini_fat.size(); ++i)
-      file.mini_fat[i] = u32_at(sector_bytes(file, mini_fat_sectors[i / per_fat_sector]),
-                                4 * (i % per_fat_sector));
+    file.mini_fat.reserve(std::min<std::uint64_t>(
+        std::uint64_t{mini_fat_sectors.size()} * (file.sector_size / 4), file.mini_sector_count));
+    for (std::uint32_t s : mini_fat_sectors)
+      append_words(sector_bytes(file, s), file.mini_sector_count, file.mini_fat);
   } else {
     file.mini_stream_sectors.clear();
   }
@@ -409,7 +438,7 @@ namespace {
 Result<std::uint32_t> find_child(const File& file, std::uint32_t storage, std::string_view name,
                                  std::string& walked) {
   const DirEntry& dir = file.entries[storage];
-  if (!dir.error.empty()) return Error(decode_utf8_lossy(walked) + ": " + dir.error);
+  if (dir.error) return Error(decode_utf8_lossy(walked) + ": " + dir.error->message());
   walked += '/';
   walked += name;
   auto it = std::lower_bound(
@@ -424,7 +453,7 @@ Result<std::uint32_t> find_child(const File& file, std::uint32_t storage, std::s
 Result<Stream> as_stream(const File& file, std::uint32_t id, const std::string& walked) {
   const DirEntry& e = file.entries[id];
   if (e.type != kTypeStream) return Error("not a stream: " + decode_utf8_lossy(walked));
-  if (!e.error.empty()) return Error(e.error);
+  if (e.error) return *e.error;
   return Stream{id};
 }
 
@@ -464,7 +493,7 @@ Result<std::string> read_stream(const File& file, const Stream& stream) {
   const DirEntry& e = file.entries[stream.entry];
   if (e.type != kTypeStream || !e.listed)
     return Error("directory entry " + num(stream.entry) + " is not a listed stream");
-  if (!e.error.empty()) return Error(e.error);
+  if (e.error) return *e.error;
   if (e.size > file_size(file)) return Error("stream size " + num(e.size) + " exceeds the file");
 
   // The chain was checked when the file was opened; the walk below still
@@ -479,7 +508,7 @@ Result<std::string> read_stream(const File& file, const Stream& stream) {
     return true;
   };
   if (e.size < kMiniStreamCutoff) {
-    if (!file.mini_error.empty() && e.size > 0) return Error(file.mini_error);
+    if (file.mini_error && e.size > 0) return *file.mini_error;
     std::uint32_t m = e.start;
     while (remaining > 0) {
       std::uint64_t offset = std::uint64_t{m} * kMiniSectorSize;

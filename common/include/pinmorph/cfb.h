@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,8 +55,8 @@ struct DirEntry {
   std::vector<std::uint32_t> children;
   std::vector<std::uint32_t> by_name;
   // Why this entry cannot be used: a storage's broken child tree or a
-  // stream's broken sector chain. Empty when usable.
-  std::string error;
+  // stream's broken sector chain. None when usable.
+  std::optional<Error> error;
 };
 
 // An opened compound file: the caller's bytes and the tables parsed from
@@ -69,7 +70,7 @@ struct File {
   std::vector<std::uint32_t> mini_fat;  // one entry per mini sector
   std::vector<std::uint32_t> mini_stream_sectors;  // the mini stream's sectors, in order
   std::uint64_t mini_sector_count = 0;             // 64-byte sectors the mini stream holds
-  std::string mini_error;  // why small streams cannot be read; empty when they can
+  std::optional<Error> mini_error;  // why small streams cannot be read; none when they can
   std::vector<DirEntry> entries;
 };
 
