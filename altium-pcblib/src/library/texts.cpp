@@ -31,8 +31,6 @@ using pinmorph::parts::Layer;
 
 constexpr std::uint8_t kTrueType = 1, kBarcode = 2;
 
-constexpr std::size_t kMaxModelName = 255;
-
 // A TrueType text's height is that of its character cell, ascent and
 // descent; its capitals are this much of it (Arial's metrics: capitals of
 // 0.716 em in a cell of 1.117 em), and so for most faces within a few
