@@ -8,7 +8,7 @@
 #include "altium_schlib_library.h"
 #include "eagle_library.h"
 #include "altium_intlib.h"
-#include "pinmorph/altium_container.h"
+#include "pinmorph/altium/container.h"
 #include "pinmorph/cfb.h"
 #include "pinmorph/text.h"
 
@@ -23,7 +23,7 @@ namespace {
 // a PCB library otherwise.
 Kind compound_kind(std::span<const std::uint8_t> bytes) {
   std::vector<std::uint8_t> padded;
-  pinmorph::Result<pinmorph::cfb::File> file = pinmorph::open_altium_container(bytes, padded);
+  pinmorph::Result<pinmorph::cfb::File> file = pinmorph::altium::open_container(bytes, padded);
   if (!file) return Kind::PcbLib;  // its reader gives the reason
   for (const pinmorph::cfb::Entry& e : pinmorph::cfb::root_children(*file))
     if (e.is_storage && (pinmorph::ascii_lower(e.name) == "schlib" ||

@@ -10,7 +10,7 @@
 
 #include "altium_pcblib_library.h"
 #include "altium_schlib_library.h"
-#include "pinmorph/altium_container.h"
+#include "pinmorph/altium/container.h"
 #include "pinmorph/bytes.h"
 #include "pinmorph/cfb.h"
 #include "pinmorph/inflate.h"
@@ -49,7 +49,7 @@ void add_library(Library& into, Library&& from, const std::string& stream) {
 
 pinmorph::Result<Unpacked> unpack_intlib(std::span<const std::uint8_t> bytes) {
   std::vector<std::uint8_t> padded;
-  pinmorph::Result<pinmorph::cfb::File> file = pinmorph::open_altium_container(bytes, padded);
+  pinmorph::Result<pinmorph::cfb::File> file = pinmorph::altium::open_container(bytes, padded);
   if (!file) return std::move(file).error().context("read IntLib");
 
   Unpacked out;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "container.h"
-#include "pinmorph/altium_container.h"
+#include "pinmorph/altium/container.h"
 #include "pinmorph/bytes.h"
 #include "pinmorph/cfb.h"
 #include "pinmorph/fileio.h"
@@ -53,7 +53,7 @@ std::string stream_or_empty(const cfb::File& file, std::uint32_t storage, std::s
 // The streams of every part of an Altium library, as stream inputs.
 void add_streams(const std::string& name, const std::string& bytes, bool schematic, Seeds& seeds) {
   std::vector<std::uint8_t> padded;
-  pinmorph::Result<cfb::File> file = pinmorph::open_altium_container(pinmorph::byte_span(bytes), padded);
+  pinmorph::Result<cfb::File> file = pinmorph::altium::open_container(pinmorph::byte_span(bytes), padded);
   if (!file) return;
   std::string models, header;
   if (pinmorph::Result<cfb::Stream> s = cfb::open_stream(*file, "/Library/Models/Data"))
@@ -61,7 +61,7 @@ void add_streams(const std::string& name, const std::string& bytes, bool schemat
   if (pinmorph::Result<cfb::Stream> s = cfb::open_stream(*file, "/FileHeader"))
     if (pinmorph::Result<std::string> data = cfb::read_stream(*file, *s)) header = std::move(*data);
   std::size_t n = 0;
-  for (const cfb::Entry& part : pinmorph::altium_part_storages(*file)) {
+  for (const cfb::Entry& part : pinmorph::altium::part_storages(*file)) {
     if (n == kMaxStreamsPerFile) break;
     const std::string seed = name + "-" + std::to_string(n++);
     // The streams in the order harness/container.h gives them.

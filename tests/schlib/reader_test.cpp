@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "altium_schlib.h"
-#include "pinmorph/altium_container.h"
+#include "pinmorph/altium/container.h"
 #include "pinmorph/cfb.h"
 #include "records.h"
 #include "support/cfb_writer.h"
@@ -137,7 +137,7 @@ TEST(ParseSchLib, ComponentWithoutPins) {
 // with what the reader wraps around it.
 std::string cfb_open_stream_error(const std::vector<std::uint8_t>& bytes, const std::string& path) {
   std::vector<std::uint8_t> padded;
-  auto file = pinmorph::open_altium_container(bytes, padded);
+  auto file = pinmorph::altium::open_container(bytes, padded);
   if (!file) return "container: " + file.error().alternate();
   auto stream = pinmorph::cfb::open_stream(*file, path);
   return stream ? "opened" : stream.error().alternate();

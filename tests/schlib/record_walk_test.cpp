@@ -152,9 +152,9 @@ TEST(DecodeComponent, WalkStopsAtEmptyOrOverrunningRecord) {
       {"1 to 3 trailing bytes ignored", concat({pin_a, {0x05, 0x00, 0x00}}), 1},
       {"trailing header without body", concat({pin_a, {0x01, 0x00, 0x00, 0x00}}), 1},
       {"largest length past the end", concat({pin_a, {0xFF, 0xFF, 0, 0, 0x02}}), 1},
-      {"header bytes 2 and 3 are not used", concat({record(pin_body(0, 0, 0, 0, "A", "1"), 0xFFFF),
-                                                    pin_b}),
+      {"the type byte is not used", concat({record(pin_body(0, 0, 0, 0, "A", "1"), 0xFF), pin_b}),
        2},
+      {"the length takes 24 bits", concat({pin_a, {0x05, 0x00, 0x01, 0x00}, pin_b}), 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -171,10 +171,10 @@ TEST(DecodeComponent, WalkStopsAtEmptyOrOverrunningRecord) {
   }
 }
 
-TEST(DecodeComponent, TextRecordWithUnusedHeaderBytes) {
+TEST(DecodeComponent, TextRecordWhateverItsTypeByte) {
   Bytes body;
   schlib_test::put_text(body, "|RECORD=1|ComponentDescription=D");
-  json doc = decode_ok(concat({record(body, 0x1234), pin_record(0, 0, 0, 0, "", "")}));
+  json doc = decode_ok(concat({record(body, 0x34), pin_record(0, 0, 0, 0, "", "")}));
   EXPECT_EQ(doc["description"], "D");
 }
 

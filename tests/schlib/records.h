@@ -17,11 +17,12 @@ inline void put_u16(Bytes& out, std::uint16_t v) {
 
 inline void put_text(Bytes& out, std::string_view s) { out.insert(out.end(), s.begin(), s.end()); }
 
-// One record: u16 body length, two header bytes, body.
-inline Bytes record(const Bytes& body, std::uint16_t header_rest = 0) {
+// One record: 24-bit body length, the record type byte, body.
+inline Bytes record(const Bytes& body, std::uint8_t type = 0) {
   Bytes out;
   put_u16(out, static_cast<std::uint16_t>(body.size()));
-  put_u16(out, header_rest);
+  out.push_back(static_cast<std::uint8_t>(body.size() >> 16));
+  out.push_back(type);
   out.insert(out.end(), body.begin(), body.end());
   return out;
 }

@@ -28,7 +28,7 @@ std::string f4(double v) { return pinmorph::fixed(v, 4); }
 using pinmorph::json_member;
 
 // Element `i` of the array member `key` when it is a number.
-std::optional<double> number_at(const json& pad, const char* key, std::size_t i) {
+std::optional<double> optional_number_at(const json& pad, const char* key, std::size_t i) {
   const json* a = json_member(pad, key);
   if (!a || !a->is_array() || i >= a->size() || !(*a)[i].is_number()) return std::nullopt;
   return (*a)[i].get<double>();
@@ -132,11 +132,11 @@ PadPicture picture_of(const json& pad) {
   if (const json* layers = json_member(pad, "layers"); layers && layers->is_array())
     for (const json& layer : *layers)
       if (layer.is_string() && layer == "B.Cu") p.bottom = true;
-  p.x = number_at(pad, "at", 0);
-  p.y = number_at(pad, "at", 1);
-  p.w = number_at(pad, "size", 0);
-  p.h = number_at(pad, "size", 1);
-  p.rotation = number_at(pad, "at", 2).value_or(0);
+  p.x = optional_number_at(pad, "at", 0);
+  p.y = optional_number_at(pad, "at", 1);
+  p.w = optional_number_at(pad, "size", 0);
+  p.h = optional_number_at(pad, "size", 1);
+  p.rotation = optional_number_at(pad, "at", 2).value_or(0);
   if (const json* drill = json_member(pad, "drill"))
     if (const json* d = json_member(*drill, "diameter"); d && d->is_number())
       p.hole = d->get<double>();

@@ -2,12 +2,9 @@
 // footprint object holding its pads; the footprint with the most pads is
 // returned, the others ride along under "_alternates".
 //
-// Data stream layout (little-endian):
-//   u32 L, then an L-byte name block (byte 0 = name length n, then n bytes),
-//   then primitive records back to back: one type byte followed by a fixed
-//   number of sub-blocks, each a u32 length S and S bytes.
-// Only pad records (type 2, six sub-blocks) are decoded; every other
-// primitive is stepped over by its framing.
+// A Data stream is a name block and primitive records, framed as
+// pinmorph/altium/records.h reads them. Only pad records are decoded; every
+// other primitive is stepped over by its framing.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -18,7 +15,9 @@
 
 #include "altium_pcblib.h"
 #include "footprint.h"
-#include "pinmorph/altium_container.h"
+#include "pinmorph/altium/container.h"
+#include "pinmorph/altium/cursor.h"
+#include "pinmorph/altium/records.h"
 #include "pinmorph/bytes.h"
 #include "pinmorph/cfb.h"
 #include "pinmorph/fileio.h"
@@ -31,36 +30,8 @@ namespace {
 using json = nlohmann::json;
 using Bytes = std::span<const std::uint8_t>;
 
-// One internal unit is 1/10000 mil.
-constexpr double kMmPerUnit = 2.54e-6;
-
-// Sub-blocks per record type; 0 marks a type byte that is not accepted
-// (0, 7, 8, 10 and 13 and above).
-constexpr std::size_t sub_block_count(std::uint8_t type) {
-  switch (type) {
-    case 1: case 3: case 4: case 6: case 9: case 11: case 12: return 1;
-    case 5: return 2;
-    case 2: return 6;
-    default: return 0;
-  }
-}
-constexpr std::size_t kPadRecord = 2;
-constexpr std::size_t kMaxSubBlocks = 6;
-
-// Geometry block (pad sub-block 4) offsets.
-constexpr std::size_t kGeomLayer = 0;
-constexpr std::size_t kGeomX = 13;
-constexpr std::size_t kGeomY = 17;
-constexpr std::size_t kGeomWidth = 21;
-constexpr std::size_t kGeomHeight = 25;
-constexpr std::size_t kGeomHole = 45;
-constexpr std::size_t kGeomShape = 49;
-constexpr std::size_t kGeomMinSize = 50;  // everything up to the shape byte
-constexpr std::size_t kGeomRotation = 52;
-constexpr std::size_t kGeomWithRotation = 60;
-
-constexpr std::uint8_t kShapeRound = 1;
-constexpr std::uint8_t kShapeRoundRect = 9;
+namespace geom = pinmorph::altium::pad_geometry;
+using pinmorph::altium::kPcbMmPerUnit;
 
 // Rounds half away from zero to 10^-decimals (1e6 or 1e4 as `scale`).
 double round_to(double v, double scale) { return std::round(v * scale) / scale; }
@@ -78,69 +49,61 @@ std::string pad_designator(Bytes block) {
 
 // Decodes a pad record from its six sub-blocks; nothing when the geometry
 // block is too short to hold the shape byte.
-std::optional<Pad> decode_pad(const std::array<Bytes, kMaxSubBlocks>& blocks) {
-  Bytes g = blocks[4];
-  if (g.size() < kGeomMinSize) return std::nullopt;
-  // The size check above covers every fixed field, so the reads succeed.
-  const double x = *pinmorph::read_le<std::int32_t>(g, kGeomX) * kMmPerUnit;
-  const double y = *pinmorph::read_le<std::int32_t>(g, kGeomY) * -kMmPerUnit;
-  const double w = *pinmorph::read_le<std::uint32_t>(g, kGeomWidth) * kMmPerUnit;
-  const double h = *pinmorph::read_le<std::uint32_t>(g, kGeomHeight) * kMmPerUnit;
+std::optional<Pad> decode_pad(const pinmorph::altium::PcbRecord& rec) {
+  using pinmorph::altium::read_at;
+  const Bytes g = rec.blocks[4];
+  pinmorph::altium::Cursor c{g};
+  const double x = read_at<std::int32_t>(c, geom::kX) * kPcbMmPerUnit;
+  const double y = read_at<std::int32_t>(c, geom::kY) * -kPcbMmPerUnit;
+  const double w = read_at<std::uint32_t>(c, geom::kTopSize) * kPcbMmPerUnit;
+  const double h = read_at<std::uint32_t>(c, geom::kTopSize + 4) * kPcbMmPerUnit;
+  const double hole = read_at<std::uint32_t>(c, geom::kHole) * kPcbMmPerUnit;
+  const std::uint8_t shape = read_at<std::uint8_t>(c, geom::kTopShape);
+  const std::uint8_t layer = read_at<std::uint8_t>(c, geom::kLayer);
+  if (!ok(c)) return std::nullopt;
 
   // Older blocks stop before the rotation; garbage angles are dropped.
   double rotation = 0;
-  if (g.size() >= kGeomWithRotation) {
-    double r = *pinmorph::read_le<double>(g, kGeomRotation);
+  if (g.size() >= geom::kWithRotation) {
+    double r = read_at<double>(c, geom::kRotation);
     if (std::isfinite(r) && std::fabs(r) < 360.000001) rotation = r;
   }
 
   Pad pad;
-  pad.number = pad_designator(blocks[0]);
-  if (g[kGeomShape] == kShapeRound)
+  pad.number = pad_designator(rec.blocks[0]);
+  if (shape == pinmorph::altium::pad_shape::kRound)
     pad.shape = std::fabs(w - h) < 0.001 ? PadShape::Circle : PadShape::Oval;
-  else if (g[kGeomShape] == kShapeRoundRect)
+  else if (shape == pinmorph::altium::pad_shape::kRoundRect)
     pad.shape = PadShape::RoundRect;
-  pad.layer = g[kGeomLayer];
+  pad.layer = layer;
   pad.x = round_to(x, 1e6);
   pad.y = round_to(y, 1e6);
   pad.rotation = round_to(rotation, 1e4);
   pad.width = round_to(w, 1e6);
   pad.height = round_to(h, 1e6);
-  pad.hole = *pinmorph::read_le<std::uint32_t>(g, kGeomHole) * kMmPerUnit;
+  pad.hole = hole;
   return pad;
 }
 
 // Decodes the footprint of one Data stream. A record with an unknown type
 // byte or a sub-block running past the end ends the scan; the pads found
-// before it are kept.
+// before it are kept. The messages are this reader's own.
 pinmorph::Result<Footprint> decode_footprint_data(Bytes d) {
-  const std::size_t n = d.size();
-  if (n < 4) return pinmorph::Error("stream too short (" + std::to_string(n) + " bytes)");
-  const std::uint32_t l = *read_u32_le(d, 0);
-  if (l > n - 4) return pinmorph::Error("footprint name block overruns stream");
+  pinmorph::Result<pinmorph::altium::PcbNameBlock> head = pinmorph::altium::read_pcb_name_block(d);
+  if (!head)
+    return pinmorph::Error(d.size() < 4 ? "stream too short (" + std::to_string(d.size()) + " bytes)"
+                                        : "footprint name block overruns stream");
 
   Footprint fp;
-  if (l > 0 && d[4] < l) fp.name = decode_text(d.subspan(5, d[4]));
+  const Bytes name = head->block;
+  if (!name.empty() && name[0] < name.size()) fp.name = decode_text(name.subspan(1, name[0]));
 
-  std::size_t pos = 4 + static_cast<std::size_t>(l);
-  while (pos < n) {
-    const std::uint8_t type = d[pos];
-    const std::size_t count = sub_block_count(type);
-    if (count == 0) break;
-    ++pos;
-    std::array<Bytes, kMaxSubBlocks> blocks{};
-    bool complete = true;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!pinmorph::fits(n, pos, 4)) { complete = false; break; }
-      const std::uint32_t s = *read_u32_le(d, pos);
-      // pos + 4 <= n here, so the remaining length cannot underflow.
-      if (s > n - (pos + 4)) { complete = false; break; }
-      blocks[i] = d.subspan(pos + 4, s);
-      pos += 4 + static_cast<std::size_t>(s);
-    }
-    if (!complete) break;
-    if (type == kPadRecord)
-      if (std::optional<Pad> pad = decode_pad(blocks)) fp.pads.push_back(std::move(*pad));
+  std::size_t pos = head->records_at;
+  while (pos < d.size()) {
+    pinmorph::Result<pinmorph::altium::PcbRecord> rec = pinmorph::altium::next_pcb_record(d, pos);
+    if (!rec) break;
+    if (rec->type == pinmorph::altium::pcb_record::kPad)
+      if (std::optional<Pad> pad = decode_pad(*rec)) fp.pads.push_back(std::move(*pad));
   }
   return fp;
 }
@@ -193,10 +156,10 @@ json placeholder_footprint(std::string_view storage_name, const pinmorph::Error&
 template <class Take>
 std::optional<pinmorph::Error> for_each_footprint(Bytes bytes, Take&& take) {
   std::vector<std::uint8_t> padded;
-  pinmorph::Result<pinmorph::cfb::File> file = pinmorph::open_altium_container(bytes, padded);
+  pinmorph::Result<pinmorph::cfb::File> file = pinmorph::altium::open_container(bytes, padded);
   if (!file) return std::move(file).error();
 
-  const std::vector<pinmorph::cfb::Entry> parts = pinmorph::altium_part_storages(*file);
+  const std::vector<pinmorph::cfb::Entry> parts = pinmorph::altium::part_storages(*file);
   if (parts.empty()) return pinmorph::Error("no footprint storages found in PcbLib");
   for (const pinmorph::cfb::Entry& part : parts) {
     pinmorph::Result<pinmorph::cfb::Stream> stream =

@@ -105,7 +105,7 @@ std::optional<Polygon> outline(Bytes b, std::size_t at) {
   for (std::size_t i = 0; i < *count; ++i) {
     const double x = pinmorph::read_le<double>(b, at + 4 + 16 * i).value_or(NAN);
     const double y = pinmorph::read_le<double>(b, at + 12 + 16 * i).value_or(NAN);
-    const Point p{x * kMmPerUnit, y * kMmPerUnit};
+    const Point p{x * kPcbMmPerUnit, y * kPcbMmPerUnit};
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::abs(p.x) > kMaxLength ||
         std::abs(p.y) > kMaxLength)
       return std::nullopt;

@@ -30,7 +30,7 @@ using pinmorph::parts::PadType;
 using pinmorph::parts::Point;
 using pinmorph::parts::Polygon;
 
-constexpr double kDegree = std::numbers::pi / 180;
+constexpr double kRadiansPerDegree = std::numbers::pi / 180;
 // Curves are followed in steps of at most this many degrees.
 constexpr double kStepDegrees = 10;
 // Outlines this close (mm) meet: below a step of the source's coordinates.
@@ -59,7 +59,7 @@ struct Flat {
 // its ends; none when the arc has no single circle.
 void arc_points(Point a, Point b, double sweep, std::vector<Point>& out) {
   const double dx = b.x - a.x, dy = b.y - a.y, chord = std::hypot(dx, dy);
-  const double s = std::clamp(sweep, -360.0, 360.0) * kDegree;
+  const double s = std::clamp(sweep, -360.0, 360.0) * kRadiansPerDegree;
   if (chord == 0 || !std::isfinite(s) || std::fabs(std::sin(s / 2)) < 1e-12) return;
   // The centre lies off the chord's middle along its left normal.
   const double k = 1 / (2 * std::tan(s / 2));
@@ -166,7 +166,7 @@ std::optional<Polygon> copper_area(const Graphic& g) {
     const Point center{(a2 * (b.y - c.y) + b2 * (c.y - a.y) + c2 * (a.y - b.y)) / d,
                        (a2 * (c.x - b.x) + b2 * (a.x - c.x) + c2 * (b.x - a.x)) / d};
     const double radius = std::hypot(a.x - center.x, a.y - center.y);
-    const double start = std::atan2(a.y - center.y, a.x - center.x) / kDegree;
+    const double start = std::atan2(a.y - center.y, a.x - center.x) / kRadiansPerDegree;
     return stroked_arc(center, radius, start, arc->sweep, g.width);
   }
   return std::nullopt;

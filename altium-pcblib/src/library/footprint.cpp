@@ -115,35 +115,35 @@ WideTexts parse_wide_strings(Bytes stream) {
 pinmorph::Result<pinmorph::parts::Footprint> read_footprint(
     const FootprintStreams& streams, const ModelNames& model_names,
     std::set<std::string>* layers_left_out) {
-  std::string error;
-  const std::optional<NameBlock> head = read_name_block(streams.data, error);
-  if (!head) return pinmorph::Error(error);
+  pinmorph::Result<pinmorph::altium::PcbNameBlock> head =
+      pinmorph::altium::read_pcb_name_block(streams.data);
+  if (!head) return std::move(head).error();
 
   const Params params = parse_param_block(streams.parameters);
   const WideTexts wide = parse_wide_strings(streams.wide_strings);
 
   pinmorph::parts::Footprint fp;
   fp.source_name = std::string(param(params, "PATTERN"));
-  if (fp.source_name.empty()) fp.source_name = head->name;
+  if (fp.source_name.empty()) fp.source_name = pascal_string(head->block).value_or("");
   if (fp.source_name.empty()) fp.source_name = streams.storage_name;
   fp.description = std::string(param(params, "DESCRIPTION"));
   if (std::optional<double> height = parse_length(param(params, "HEIGHT")); height && *height > 0)
     fp.height = *height;
   fp.value.value = fp.source_name;
-  fp.length_step = kMmPerUnit;
+  fp.length_step = kPcbMmPerUnit;
 
   FootprintContext ctx{.fp = fp, .wide_texts = wide, .model_names = model_names,
                        .left_out_by_layer = {}, .via_pads = {},
                        .wide_text_budget = streams.wide_strings.size()};
   std::size_t pos = head->records_at;
   while (pos < streams.data.size()) {
-    const std::optional<Record> rec = next_record(streams.data, pos, error);
+    const pinmorph::Result<Record> rec = pinmorph::altium::next_pcb_record(streams.data, pos);
     // Real footprints give far fewer notes than one per 64 bytes of
     // records (a pad record alone takes over 150 bytes).
     ctx.note_allowance = kListedNotes + (pos - head->records_at) / kBytesPerNote;
     if (!rec) {
       ctx.note("primitives from byte " + std::to_string(pos),
-               error + ": the rest of the footprint is left out", false);
+               rec.error().message() + ": the rest of the footprint is left out", false);
       break;
     }
     read_record(*rec, ctx);

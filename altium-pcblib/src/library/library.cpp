@@ -7,7 +7,7 @@
 
 #include "altium_pcblib_library.h"
 #include "footprint.h"
-#include "pinmorph/altium_container.h"
+#include "pinmorph/altium/container.h"
 #include "pinmorph/bytes.h"
 #include "pinmorph/cfb.h"
 #include "pinmorph/inflate.h"
@@ -20,15 +20,13 @@ namespace {
 using namespace library;
 using pinmorph::parts::Library;
 
-// The stream `name` below the storage `storage`, or nothing when it is
-// absent or unreadable.
-std::optional<std::string> child_stream(const pinmorph::cfb::File& file, std::uint32_t storage,
-                                        std::string_view name) {
-  pinmorph::Result<pinmorph::cfb::Stream> s = pinmorph::cfb::open_child_stream(file, storage, name);
-  if (!s) return std::nullopt;
-  pinmorph::Result<std::string> data = pinmorph::cfb::read_stream(file, *s);
-  if (!data) return std::nullopt;
-  return std::move(*data);
+// The stream `name` below the storage `storage`; one that does not read is
+// left out like a missing one (the footprint is still read without it).
+std::optional<std::string> optional_stream(const pinmorph::cfb::File& file, std::uint32_t storage,
+                                           std::string_view name) {
+  pinmorph::Result<std::optional<std::string>> data =
+      pinmorph::altium::read_child_stream(file, storage, name);
+  return data ? std::move(*data) : std::nullopt;
 }
 
 // The library's 3D models: /Library/Models/Data lists them (ID=...,
@@ -107,10 +105,10 @@ void summarize(Library& lib, const std::map<std::string, std::set<std::string>>&
 
 pinmorph::Result<Library> read_pcblib_library(std::span<const std::uint8_t> bytes) {
   std::vector<std::uint8_t> padded;
-  pinmorph::Result<pinmorph::cfb::File> file = pinmorph::open_altium_container(bytes, padded);
+  pinmorph::Result<pinmorph::cfb::File> file = pinmorph::altium::open_container(bytes, padded);
   if (!file) return std::move(file).error().context("read PcbLib");
 
-  const std::vector<pinmorph::cfb::Entry> storages = pinmorph::altium_part_storages(*file);
+  const std::vector<pinmorph::cfb::Entry> storages = pinmorph::altium::part_storages(*file);
   if (storages.empty()) return pinmorph::Error("no footprint storages found in PcbLib");
 
   Library lib;
@@ -120,7 +118,7 @@ pinmorph::Result<Library> read_pcblib_library(std::span<const std::uint8_t> byte
   // One footprint's streams are held at a time; each storage is visited
   // through its own directory entry, so equal names are each read once.
   for (const pinmorph::cfb::Entry& storage : storages) {
-    const std::optional<std::string> parameters = child_stream(*file, storage.id, "Parameters");
+    const std::optional<std::string> parameters = optional_stream(*file, storage.id, "Parameters");
     std::string name = storage.name;
     if (parameters) {
       const Params params = parse_param_block(pinmorph::byte_span(*parameters));
@@ -137,7 +135,7 @@ pinmorph::Result<Library> read_pcblib_library(std::span<const std::uint8_t> byte
       lib.failures.push_back({"footprint", name, data.error().message()});
       continue;
     }
-    const std::optional<std::string> wide = child_stream(*file, storage.id, "WideStrings");
+    const std::optional<std::string> wide = optional_stream(*file, storage.id, "WideStrings");
     FootprintStreams streams{
         .storage_name = storage.name,
         .data = pinmorph::byte_span(*data),

@@ -1,31 +1,19 @@
 // Pads and vias.
 //
 // A pad record has six sub-blocks: 0 the designator (length byte + text),
-// 4 the geometry and 5, when not empty, the per-layer size stack. Geometry
-// block offsets (little-endian):
-//   0 layer, 1 flags (u16), 13/17 x/y (i32), 21/25 top width/height,
-//   29/33 inner width/height, 37/41 bottom width/height, 45 hole size,
-//   49/50/51 top/inner/bottom shape, 52 rotation (f64), 60 plated,
-//   62 stack mode, 86 paste expansion, 90 solder-mask expansion (i32),
-//   101/102 paste/mask expansion modes (2 = set on the pad).
-// Shape bytes: 1 round (oval when width != height), 2 rectangle,
-// 3 octagon, 9 rounded rectangle. Older blocks stop after the shapes
-// (50 bytes) or the rotation (60).
-// Size-stack block offsets: 262 hole shape (0 round, 1 square, 2 slot),
-// 263 slot length (i32), 267 slot rotation (f64), 275 + 4i / 403 + 4i the
-// copper shape's x/y offset from the hole on layer i, 532 + i shape and
-// 564 + i corner radius (percent of half the smaller side) on layer i;
-// layer 0 is the top, 31 the bottom. Real libraries mark rounded
-// rectangles here (shape 1 in the geometry block, 9 in the stack).
+// 4 the geometry and 5, when not empty, the per-layer size stack; their
+// offsets are named in pinmorph/altium/records.h. Fields that older blocks
+// stop before read as Altium's defaults (0, not plated only when said).
+// Real libraries mark rounded rectangles in the stack (shape 1 in the
+// geometry block, 9 in the stack).
 //
-// A via record's single block: 0 layer, 1 flags, 13/17 x/y, 21 diameter,
-// 25 hole size, 29/30 first and last layer.
+// A via record has a single block (pinmorph::altium::via_block).
 #include <algorithm>
 #include <cmath>
 
 #include "geometry.h"
 #include "layers.h"
-#include "pinmorph/bytes.h"
+#include "pinmorph/altium/cursor.h"
 #include "pinmorph/numbers.h"
 #include "primitives.h"
 
@@ -33,24 +21,18 @@ namespace altium_pcblib::library {
 
 namespace {
 
-using pinmorph::read_le;
+using pinmorph::altium::field_or;
+namespace geom = pinmorph::altium::pad_geometry;
+namespace stack_at = pinmorph::altium::pad_stack;
+namespace shape = pinmorph::altium::pad_shape;
+namespace via = pinmorph::altium::via_block;
 using pinmorph::parts::Graphic;
 using pinmorph::parts::Pad;
 using pinmorph::parts::PadShape;
 using pinmorph::parts::PadType;
 
-constexpr std::size_t kGeomMin = 50;
-constexpr std::uint8_t kShapeRound = 1, kShapeRect = 2, kShapeOctagon = 3, kShapeRoundRect = 9;
-constexpr std::uint8_t kHoleSquare = 1, kHoleSlot = 2;
-constexpr std::size_t kStackBottom = 31;
-constexpr std::uint8_t kManual = 2;
 // Altium's octagon cuts each corner by a quarter of the smaller side.
 constexpr double kOctagonChamfer = 0.25;
-
-template <class T>
-T get(Bytes b, std::size_t pos, T fallback = T{}) {
-  return read_le<T>(b, pos).value_or(fallback);
-}
 
 std::string size_text(double w, double h) {
   auto n = [](double v) { return pinmorph::shortest(std::round(v * 1e4) / 1e4); };
@@ -63,31 +45,34 @@ struct LayerShape {
   friend bool operator==(const LayerShape&, const LayerShape&) = default;
 };
 
+// Within the shortest usable geometry block, but for the inner and bottom
+// shapes, which the oldest blocks leave out.
 LayerShape layer_shape(Bytes g, std::size_t size_at, std::size_t shape_at) {
-  return {mm(get<std::int32_t>(g, size_at)), mm(get<std::int32_t>(g, size_at + 4)),
-          get<std::uint8_t>(g, shape_at)};
+  return {mm(field_or<std::int32_t>(g, size_at, 0)), mm(field_or<std::int32_t>(g, size_at + 4, 0)),
+          field_or<std::uint8_t>(g, shape_at, 0)};
 }
 
 // Sets the pad's shape from the shape byte and the size stack's entry for
 // stack layer `index`; notes shapes it does not know.
 void set_shape(Pad& pad, std::uint8_t shape, Bytes stack, std::size_t index,
                FootprintContext& ctx, const std::string& item) {
-  const std::uint8_t stack_shape = get<std::uint8_t>(stack, 532 + index);
-  const double radius_percent = get<std::uint8_t>(stack, 564 + index);
-  if (shape == kShapeRoundRect || (shape == kShapeRound && stack_shape == kShapeRoundRect)) {
+  const std::uint8_t stack_shape = field_or<std::uint8_t>(stack, stack_at::kShape + index, 0);
+  const std::optional<std::uint8_t> radius_percent =
+      pinmorph::read_le<std::uint8_t>(stack, stack_at::kCornerRadius + index);
+  if (shape == shape::kRoundRect || (shape == shape::kRound && stack_shape == shape::kRoundRect)) {
     pad.shape = PadShape::RoundRect;
     // A stack without the radius means Altium's default of half-round corners.
-    pad.corner_ratio = stack.size() > 564 + index ? std::min(radius_percent, 100.0) / 200 : 0.25;
+    pad.corner_ratio = radius_percent ? std::min<double>(*radius_percent, 100.0) / 200 : 0.25;
     return;
   }
   switch (shape) {
-    case kShapeRound:
+    case shape::kRound:
       pad.shape = pad.width == pad.height ? PadShape::Circle : PadShape::Oval;
       return;
-    case kShapeRect:
+    case shape::kRect:
       pad.shape = PadShape::Rect;
       return;
-    case kShapeOctagon:
+    case shape::kOctagon:
       pad.shape = PadShape::Octagon;
       pad.chamfer_ratio = kOctagonChamfer;
       return;
@@ -101,12 +86,12 @@ void set_shape(Pad& pad, std::uint8_t shape, Bytes stack, std::size_t index,
 void set_drill(Pad& pad, double hole, Bytes stack, FootprintContext& ctx,
                const std::string& item) {
   pinmorph::parts::Drill drill{.width = hole, .height = hole, .square = false};
-  const std::uint8_t kind = get<std::uint8_t>(stack, 262);
-  if (kind == kHoleSquare) {
+  const std::uint8_t kind = field_or<std::uint8_t>(stack, stack_at::kHoleShape, 0);
+  if (kind == stack_at::kHoleSquare) {
     drill.square = true;
-  } else if (kind == kHoleSlot) {
-    const double length = mm(get<std::int32_t>(stack, 263));
-    const double turn = get<double>(stack, 267);
+  } else if (kind == stack_at::kHoleSlot) {
+    const double length = mm(field_or<std::int32_t>(stack, stack_at::kSlotLength, 0));
+    const double turn = field_or<double>(stack, stack_at::kSlotRotation, 0);
     if (length > hole && std::isfinite(turn)) {
       drill.width = length;
       // The slot runs along the pad's x axis, turned by its own rotation.
@@ -147,32 +132,36 @@ void read_pad(const Record& rec, FootprintContext& ctx) {
   Pad pad;
   pad.number = pascal_string(rec.blocks[0]).value_or("");
   std::string item = "pad " + (pad.number.empty() ? std::string("(no number)") : pad.number);
-  if (g.size() < kGeomMin) {
+  pinmorph::altium::Cursor c{g};
+  const std::uint8_t layer = read_at<std::uint8_t>(c, geom::kLayer);
+  const std::uint16_t flags = read_at<std::uint16_t>(c, geom::kFlags);
+  const std::int32_t x = read_at<std::int32_t>(c, geom::kX), y = read_at<std::int32_t>(c, geom::kY);
+  const std::int32_t hole_units = read_at<std::int32_t>(c, geom::kHole);
+  read_at<std::uint8_t>(c, geom::kTopShape);  // the last field every block holds
+  if (!ok(c)) {
     ctx.note(item + " at byte " + std::to_string(rec.offset),
              "geometry block of " + std::to_string(g.size()) + " bytes is too short", false);
     return;
   }
-  const std::uint8_t layer = g[0];
-  const std::uint16_t flags = get<std::uint16_t>(g, 1);
-  pad.at = {mm(get<std::int32_t>(g, 13)), mm(get<std::int32_t>(g, 17))};
+  pad.at = {mm(x), mm(y)};
   item += " at " + point_text(pad.at);
-  const double rotation = get<double>(g, 52);
+  const double rotation = field_or<double>(g, geom::kRotation, 0);
   if (!std::isfinite(rotation))
     ctx.note(item, "rotation is not a number, made 0", true);
   pad.rotation = normalized_angle(rotation);
-  double hole = mm(std::max<std::int32_t>(0, get<std::int32_t>(g, 45)));
-  const bool plated = g.size() <= 60 || g[60] != 0;
+  double hole = mm(std::max<std::int32_t>(0, hole_units));
+  const bool plated = field_or<std::uint8_t>(g, geom::kPlated, 1) != 0;
 
   const bool bottom = layer == altium_layer::kBottom;
-  const LayerShape top = layer_shape(g, 21, 49);
-  const LayerShape inner = layer_shape(g, 29, 50);
-  const LayerShape low = layer_shape(g, 37, 51);
+  const LayerShape top = layer_shape(g, geom::kTopSize, geom::kTopShape);
+  const LayerShape inner = layer_shape(g, geom::kInnerSize, geom::kInnerShape);
+  const LayerShape low = layer_shape(g, geom::kBottomSize, geom::kBottomShape);
   const LayerShape& own = bottom ? low : top;
   pad.width = own.width;
   pad.height = own.height;
-  const std::size_t index = bottom ? kStackBottom : 0;
-  pad.shape_offset = {mm(get<std::int32_t>(stack, 275 + 4 * index)),
-                      mm(get<std::int32_t>(stack, 403 + 4 * index))};
+  const std::size_t index = bottom ? stack_at::kBottomLayer : 0;
+  pad.shape_offset = {mm(field_or<std::int32_t>(stack, stack_at::kOffsetX + 4 * index, 0)),
+                      mm(field_or<std::int32_t>(stack, stack_at::kOffsetY + 4 * index, 0))};
 
   if (layer == altium_layer::kMultiLayer) {
     if (hole > 0) {
@@ -215,9 +204,11 @@ void read_pad(const Record& rec, FootprintContext& ctx) {
   } else if (tents != 0 && pad.type != PadType::Smd) {
     ctx.note(item, "solder mask covers one side only: left open on both", true);
   }
-  if (get<std::uint8_t>(g, 101) == kManual && pad.type == PadType::Smd)
-    pad.paste_margin = mm(get<std::int32_t>(g, 86));
-  if (get<std::uint8_t>(g, 102) == kManual) pad.mask_margin = mm(get<std::int32_t>(g, 90));
+  if (field_or<std::uint8_t>(g, geom::kPasteMode, 0) == geom::kExpansionSet &&
+      pad.type == PadType::Smd)
+    pad.paste_margin = mm(field_or<std::int32_t>(g, geom::kPasteExpansion, 0));
+  if (field_or<std::uint8_t>(g, geom::kMaskMode, 0) == geom::kExpansionSet)
+    pad.mask_margin = mm(field_or<std::int32_t>(g, geom::kMaskExpansion, 0));
 
   if (layer == altium_layer::kTop || bottom || layer == altium_layer::kMultiLayer) {
     ctx.fp.pads.push_back(std::move(pad));
@@ -233,7 +224,12 @@ void read_pad(const Record& rec, FootprintContext& ctx) {
 void read_via(const Record& rec, FootprintContext& ctx) {
   ctx.count("via");
   Bytes g = rec.blocks[0];
-  if (g.size() < 29) {
+  pinmorph::altium::Cursor c{g};
+  const std::uint16_t flags = read_at<std::uint16_t>(c, via::kFlags);
+  const std::int32_t x = read_at<std::int32_t>(c, via::kX), y = read_at<std::int32_t>(c, via::kY);
+  const double diameter = mm(read_at<std::int32_t>(c, via::kDiameter));
+  const double hole = mm(read_at<std::int32_t>(c, via::kHole));
+  if (!ok(c)) {
     ctx.note("via at byte " + std::to_string(rec.offset),
              "block of " + std::to_string(g.size()) + " bytes is too short", false);
     return;
@@ -241,9 +237,7 @@ void read_via(const Record& rec, FootprintContext& ctx) {
   Pad pad;
   pad.type = PadType::ThroughHole;
   pad.shape = PadShape::Circle;
-  pad.at = {mm(get<std::int32_t>(g, 13)), mm(get<std::int32_t>(g, 17))};
-  const double diameter = mm(get<std::int32_t>(g, 21));
-  const double hole = mm(get<std::int32_t>(g, 25));
+  pad.at = {mm(x), mm(y)};
   const std::string item = "via at " + point_text(pad.at);
   if (hole <= 0 || diameter < hole) {
     ctx.note(item, "diameter " + size_text(diameter, hole) + " (pad x hole) is not usable", false);
@@ -251,12 +245,11 @@ void read_via(const Record& rec, FootprintContext& ctx) {
   }
   pad.width = pad.height = diameter;
   pad.drill = pinmorph::parts::Drill{.width = hole, .height = hole, .square = false};
-  const std::uint16_t flags = get<std::uint16_t>(g, 1);
   pad.mask = (flags & (flag::kTentTop | flag::kTentBottom)) == 0;
   std::string reason =
       "footprints hold no vias: made a plated hole, numbered as the pad it sits in, if any";
-  if (g.size() >= 31) {
-    const std::uint8_t from = g[29], to = g[30];
+  if (g.size() > via::kToLayer) {
+    const std::uint8_t from = g[via::kFromLayer], to = g[via::kToLayer];
     if (!(from == altium_layer::kTop && to == altium_layer::kBottom) &&
         !(from == altium_layer::kBottom && to == altium_layer::kTop))
       reason += " through the whole board (it spans " + altium_layer_name(from) + " to " +

@@ -27,7 +27,7 @@ std::optional<double> number_of(const Params& params, const std::string& key) {
 
 double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-Point polar(Point c, double r, double degrees) {
+Point point_at_angle(Point c, double r, double degrees) {
   const double a = degrees * std::numbers::pi / 180;
   return {c.x + r * std::cos(a), c.y + r * std::sin(a)};
 }
@@ -64,10 +64,10 @@ std::optional<Polygon> shape_based_outline(const Params& params) {
     // The arc runs from the start angle to the end angle; the outline may
     // walk it either way.
     const double tolerance = std::max(1e-4, *r * 1e-3);
-    const bool forward = distance(polar(c, *r, *sa), from) <= tolerance &&
-                         distance(polar(c, *r, *ea), to) <= tolerance;
-    const bool backward = distance(polar(c, *r, *ea), from) <= tolerance &&
-                          distance(polar(c, *r, *sa), to) <= tolerance;
+    const bool forward = distance(point_at_angle(c, *r, *sa), from) <= tolerance &&
+                         distance(point_at_angle(c, *r, *ea), to) <= tolerance;
+    const bool backward = distance(point_at_angle(c, *r, *ea), from) <= tolerance &&
+                          distance(point_at_angle(c, *r, *sa), to) <= tolerance;
     if (forward == backward && sweep != 360) return std::nullopt;
     out.vertices[i].curve = forward ? sweep : -sweep;
   }

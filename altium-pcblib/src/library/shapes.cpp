@@ -18,6 +18,7 @@
 
 #include "geometry.h"
 #include "layers.h"
+#include "pinmorph/altium/cursor.h"
 #include "pinmorph/bytes.h"
 #include "pinmorph/numbers.h"
 #include "pinmorph/text.h"
@@ -28,19 +29,15 @@ namespace altium_pcblib::library {
 
 namespace {
 
+using pinmorph::altium::field_or;
 using pinmorph::read_le;
 using pinmorph::parts::Graphic;
 using pinmorph::parts::Keepout;
 using pinmorph::parts::Point;
 using pinmorph::parts::Polygon;
 
-template <class T>
-T get(Bytes b, std::size_t pos, T fallback = T{}) {
-  return read_le<T>(b, pos).value_or(fallback);
-}
-
 Point point_at(Bytes b, std::size_t pos) {
-  return {mm(get<std::int32_t>(b, pos)), mm(get<std::int32_t>(b, pos + 4))};
+  return {mm(field_or<std::int32_t>(b, pos, 0)), mm(field_or<std::int32_t>(b, pos + 4, 0))};
 }
 
 bool is_keepout(std::uint8_t layer, std::uint16_t flags) {
@@ -87,10 +84,10 @@ std::optional<Polygon> read_contour(Bytes b, std::size_t& pos) {
   Polygon out;
   out.vertices.reserve(*count);
   for (std::uint32_t i = 0; i < *count; ++i, pos += 16) {
-    const double x = get<double>(b, pos), y = get<double>(b, pos + 8);
+    const double x = field_or<double>(b, pos, 0), y = field_or<double>(b, pos + 8, 0);
     if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e12 || std::fabs(y) > 1e12)
       return std::nullopt;
-    out.vertices.push_back({{x * kMmPerUnit, y * kMmPerUnit}, 0});
+    out.vertices.push_back({{x * kPcbMmPerUnit, y * kPcbMmPerUnit}, 0});
   }
   if (out.vertices.size() > 1 && out.vertices.front().at == out.vertices.back().at)
     out.vertices.pop_back();
@@ -105,9 +102,9 @@ void read_track(const Record& rec, FootprintContext& ctx) {
   if (b.size() < 33) return too_short("track", rec, ctx);
   const std::uint8_t layer = b[0];
   const pinmorph::parts::Line line{point_at(b, 13), point_at(b, 21)};
-  const double width = mm(std::max<std::int32_t>(0, get<std::int32_t>(b, 29)));
-  if (is_keepout(layer, get<std::uint16_t>(b, 1)))
-    return add_keepout(stroked_line(line.start, line.end, width), layer, get<std::uint8_t>(b, 45),
+  const double width = mm(std::max<std::int32_t>(0, field_or<std::int32_t>(b, 29, 0)));
+  if (is_keepout(layer, field_or<std::uint16_t>(b, 1, 0)))
+    return add_keepout(stroked_line(line.start, line.end, width), layer, field_or<std::uint8_t>(b, 45, 0),
                        ctx);
   add_graphic({.shape = line, .width = width}, layer, "track", ctx);
 }
@@ -118,9 +115,9 @@ void read_arc(const Record& rec, FootprintContext& ctx) {
   if (b.size() < 45) return too_short("arc", rec, ctx);
   const std::uint8_t layer = b[0];
   const Point centre = point_at(b, 13);
-  const double radius = mm(get<std::int32_t>(b, 21));
-  const double start = get<double>(b, 25), end = get<double>(b, 33);
-  const double width = mm(std::max<std::int32_t>(0, get<std::int32_t>(b, 41)));
+  const double radius = mm(field_or<std::int32_t>(b, 21, 0));
+  const double start = field_or<double>(b, 25, 0), end = field_or<double>(b, 33, 0);
+  const double width = mm(std::max<std::int32_t>(0, field_or<std::int32_t>(b, 41, 0)));
   const std::string item = "arc at " + point_text(centre);
   if (radius <= 0 || !std::isfinite(start) || !std::isfinite(end)) {
     ctx.note(item, "radius or angles are not usable", false);
@@ -129,9 +126,9 @@ void read_arc(const Record& rec, FootprintContext& ctx) {
   // Equal angles (0 and 360 among them) draw the whole circle.
   double sweep = normalized_angle(end - start);
   if (sweep < 1e-9 || sweep > 360 - 1e-9) sweep = 360;
-  if (is_keepout(layer, get<std::uint16_t>(b, 1)))
+  if (is_keepout(layer, field_or<std::uint16_t>(b, 1, 0)))
     return add_keepout(stroked_arc(centre, radius, start, sweep, width), layer,
-                       get<std::uint8_t>(b, 56), ctx);
+                       field_or<std::uint8_t>(b, 56, 0), ctx);
   Graphic g{.shape = pinmorph::parts::Circle{centre, radius}, .width = width};
   if (sweep != 360) {
     const double a = start * std::numbers::pi / 180, e = (start + sweep) * std::numbers::pi / 180;
@@ -148,7 +145,7 @@ void read_fill(const Record& rec, FootprintContext& ctx) {
   if (b.size() < 37) return too_short("fill", rec, ctx);
   const std::uint8_t layer = b[0];
   const Point a = point_at(b, 13), c = point_at(b, 21);
-  const double rotation = get<double>(b, 29);
+  const double rotation = field_or<double>(b, 29, 0);
   const Point centre{(a.x + c.x) / 2, (a.y + c.y) / 2};
   const double w = std::fabs(c.x - a.x), h = std::fabs(c.y - a.y);
   if (!std::isfinite(rotation))
@@ -157,8 +154,8 @@ void read_fill(const Record& rec, FootprintContext& ctx) {
   box.width = w;
   box.height = h;
   const Polygon outline = placed(pad_outline(box), normalized_angle(rotation), centre);
-  if (is_keepout(layer, get<std::uint16_t>(b, 1)))
-    return add_keepout(outline, layer, get<std::uint8_t>(b, 46), ctx);
+  if (is_keepout(layer, field_or<std::uint16_t>(b, 1, 0)))
+    return add_keepout(outline, layer, field_or<std::uint8_t>(b, 46, 0), ctx);
   Graphic g{.shape = outline, .fill = pinmorph::parts::Fill::Solid};
   if (is_right_angle(rotation)) {
     const bool turned = std::fabs(normalized_angle(rotation) - 90) < 1 ||
@@ -174,8 +171,8 @@ void read_region(const Record& rec, FootprintContext& ctx) {
   Bytes b = rec.blocks[0];
   if (b.size() < 22) return too_short("region", rec, ctx);
   const std::uint8_t layer = b[0];
-  const std::uint16_t holes = get<std::uint16_t>(b, 14);
-  const std::uint32_t text_length = get<std::uint32_t>(b, 18);
+  const std::uint16_t holes = field_or<std::uint16_t>(b, 14, 0);
+  const std::uint32_t text_length = field_or<std::uint32_t>(b, 18, 0);
   const std::string at = "region at byte " + std::to_string(rec.offset);
   if (text_length > b.size() - 22) {
     ctx.note(at, "parameter text runs past the block", false);
@@ -196,7 +193,7 @@ void read_region(const Record& rec, FootprintContext& ctx) {
              true);
 
   const std::string_view kind = param(params, "KIND");
-  if (is_keepout(layer, get<std::uint16_t>(b, 1))) {
+  if (is_keepout(layer, field_or<std::uint16_t>(b, 1, 0))) {
     const std::optional<std::int64_t> bits =
         pinmorph::parse_i64(param(params, "KEEPOUTRESTRICTIONS"));
     return add_keepout(std::move(*outline), layer,

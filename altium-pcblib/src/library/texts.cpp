@@ -14,6 +14,7 @@
 
 #include "geometry.h"
 #include "layers.h"
+#include "pinmorph/altium/cursor.h"
 #include "pinmorph/bytes.h"
 #include "pinmorph/numbers.h"
 #include "pinmorph/text.h"
@@ -23,18 +24,12 @@ namespace altium_pcblib::library {
 
 namespace {
 
+using pinmorph::altium::field_or;
 using pinmorph::read_le;
 using pinmorph::parts::Field;
 using pinmorph::parts::Layer;
 
-template <class T>
-T get(Bytes b, std::size_t pos, T fallback = T{}) {
-  return read_le<T>(b, pos).value_or(fallback);
-}
-
 constexpr std::uint8_t kTrueType = 1, kBarcode = 2;
-
-constexpr std::size_t kMaxModelName = 255;
 
 // A TrueType text's height is that of its character cell, ascent and
 // descent; its capitals are this much of it (Arial's metrics: capitals of
@@ -48,10 +43,10 @@ std::string font_name(Bytes g) {
   std::string out;
   const std::size_t end = std::min<std::size_t>(g.size(), 110);
   for (std::size_t pos = 46; pos + 1 < end; pos += 2) {
-    std::uint32_t u = get<std::uint16_t>(g, pos);
+    std::uint32_t u = field_or<std::uint16_t>(g, pos, 0);
     if (u == 0) break;
     if (u >= 0xD800 && u < 0xDC00 && pos + 3 < end) {
-      const std::uint16_t low = get<std::uint16_t>(g, pos + 2);
+      const std::uint16_t low = field_or<std::uint16_t>(g, pos + 2, 0);
       if (low >= 0xDC00 && low < 0xE000) {
         pinmorph::append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
         pos += 2;
@@ -100,7 +95,7 @@ void read_text(const Record& rec, FootprintContext& ctx) {
   }
   pinmorph::parts::Text text;
   text.text = pascal_string(rec.blocks[1]).value_or("");
-  text.at = {mm(get<std::int32_t>(g, 13)), mm(get<std::int32_t>(g, 17))};
+  text.at = {mm(field_or<std::int32_t>(g, 13, 0)), mm(field_or<std::int32_t>(g, 17, 0))};
   if (const std::optional<std::int32_t> index = read_le<std::int32_t>(g, 115)) {
     auto it = ctx.wide_texts.find(*index);
     if (it != ctx.wide_texts.end() && !it->second.empty()) {
@@ -116,17 +111,17 @@ void read_text(const Record& rec, FootprintContext& ctx) {
     }
   }
   const std::string item = "text \"" + text.text + "\" at " + point_text(text.at);
-  const double rotation = get<double>(g, 27);
+  const double rotation = field_or<double>(g, 27, 0);
   if (!std::isfinite(rotation)) ctx.note(item, "rotation is not a number, made 0", true);
-  text.style.size = mm(std::max<std::int32_t>(0, get<std::int32_t>(g, 21)));
+  text.style.size = mm(std::max<std::int32_t>(0, field_or<std::int32_t>(g, 21, 0)));
   text.style.rotation = normalized_angle(rotation);
   text.style.mirrored = g[35] != 0;
   text.style.h_align = pinmorph::parts::HAlign::Left;
   text.style.v_align = pinmorph::parts::VAlign::Bottom;
-  const std::uint8_t kind = get<std::uint8_t>(g, 160, get<std::uint8_t>(g, 43));
+  const std::uint8_t kind = field_or<std::uint8_t>(g, 160, field_or<std::uint8_t>(g, 43, 0));
   if (kind == kTrueType) {
-    text.style.bold = get<std::uint8_t>(g, 44) != 0;
-    text.style.italic = get<std::uint8_t>(g, 45) != 0;
+    text.style.bold = field_or<std::uint8_t>(g, 44, 0) != 0;
+    text.style.italic = field_or<std::uint8_t>(g, 45, 0) != 0;
     text.style.size *= kCapitalsPerCell;
     text.style.font = font_name(g);
     if (text.style.font.empty())
@@ -134,10 +129,10 @@ void read_text(const Record& rec, FootprintContext& ctx) {
                      "of its capitals",
                true);
   } else {
-    text.style.thickness = mm(std::max<std::int32_t>(0, get<std::int32_t>(g, 36)));
+    text.style.thickness = mm(std::max<std::int32_t>(0, field_or<std::int32_t>(g, 36, 0)));
     if (kind == kBarcode) ctx.note(item, "barcode drawn as plain text", true);
   }
-  if (get<std::uint8_t>(g, 110) != 0)
+  if (field_or<std::uint8_t>(g, 110, 0) != 0)
     ctx.note(item, "inverted (knocked-out) text drawn plain", true);
   if (text.style.size <= 0) {
     ctx.note(item, "height is not positive", false);

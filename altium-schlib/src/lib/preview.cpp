@@ -20,8 +20,8 @@ constexpr double kBoxLeft = 29.62;
 constexpr double kBoxRight = 67.62;
 constexpr double kBoxWidth = 38;
 constexpr double kBoxTop = 4;
-constexpr double kPitch = 2.54;
-constexpr double kPinLength = 7.62;
+constexpr double kPreviewPitch = 2.54;
+constexpr double kPreviewPinLength = 7.62;
 constexpr double kNameInset = 1.4;
 constexpr double kNumberInset = 0.6;
 constexpr double kNumberRise = 0.5;
@@ -40,13 +40,13 @@ std::string without_backslashes(std::string text) {
 
 void append_pins(std::string& out, const std::vector<detail::SidePin>& side, bool left) {
   const double x1 = left ? kBoxLeft : kBoxRight;
-  const double x2 = left ? kBoxLeft - kPinLength : kPinLength + kBoxRight;
+  const double x2 = left ? kBoxLeft - kPreviewPinLength : kPreviewPinLength + kBoxRight;
   const double number_x = left ? x2 + kNumberInset : x2 + -kNumberInset;
   const double name_x = left ? kNameInset + kBoxLeft : kBoxRight - kNameInset;
   const char* anchor = left ? "start" : "end";
   for (std::size_t i = 0; i < side.size(); ++i) {
     const nlohmann::json& pin = *side[i].entry;
-    const double y = static_cast<double>(i) * kPitch + (kBoxTop + kPitch);
+    const double y = static_cast<double>(i) * kPreviewPitch + (kBoxTop + kPreviewPitch);
     pinmorph::append(out, "<line x1=\"", f2(x1), "\" y1=\"", f2(y), "\" x2=\"", f2(x2),
                      "\" y2=\"", f2(y), "\" stroke=\"#7cb6ff\" stroke-width=\"0.18\"/>");
     pinmorph::append(out, "<text x=\"", f2(number_x), "\" y=\"", f2(y + -kNumberRise),
@@ -82,7 +82,7 @@ std::string render_symbol_svg(const nlohmann::json& doc) {
   }
   const detail::PinSides sides = detail::split_pins(doc);
   const std::size_t rows = std::max<std::size_t>({sides.left.size(), sides.right.size(), 1});
-  const double box_height = static_cast<double>(rows) * kPitch + kPitch;
+  const double box_height = static_cast<double>(rows) * kPreviewPitch + kPreviewPitch;
   const double canvas_height = 8 + box_height;
 
   std::string out;

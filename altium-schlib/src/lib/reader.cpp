@@ -1,16 +1,20 @@
 // Reader of Altium schematic libraries. A .SchLib is a compound document
 // whose root holds one storage per component; each component's "Data"
-// stream is a sequence of records (u16 body length, two header bytes that
-// are not used, body). Of those, only the component header (text record
-// RECORD=1), rectangles (RECORD=14) and pins (binary, first byte 2) are
-// decoded; the first component in the root's listing order is the one read.
+// stream is a sequence of records (framed as pinmorph/altium/records.h
+// reads them). Of those, only the component header (text record RECORD=1),
+// rectangles (RECORD=14) and pins (binary, first byte 2) are decoded, told
+// apart by their first byte; the first component in the root's listing
+// order is the one read.
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "altium_schlib.h"
-#include "pinmorph/altium_container.h"
+#include "pinmorph/altium/container.h"
+#include "pinmorph/altium/cursor.h"
+#include "pinmorph/altium/properties.h"
+#include "pinmorph/altium/records.h"
 #include "pinmorph/bytes.h"
 #include "pinmorph/cfb.h"
 #include "pinmorph/fileio.h"
@@ -74,7 +78,7 @@ void decode_text_record(std::span<const std::uint8_t> body, Component& c) {
 // A fixed field of a pin record; 0 when the body is too short to hold it.
 template <class T>
 std::int64_t pin_field(std::span<const std::uint8_t> body, std::size_t pos) {
-  return static_cast<std::int64_t>(pinmorph::read_le<T>(body, pos).value_or(0));
+  return static_cast<std::int64_t>(pinmorph::altium::field_or<T>(body, pos, T{0}));
 }
 
 json decode_pin_record(std::span<const std::uint8_t> body) {
@@ -91,17 +95,16 @@ json decode_pin_record(std::span<const std::uint8_t> body) {
   return pin;
 }
 
-// Walks the records of a Data stream. The walk ends quietly at an empty
-// record or at one that runs past the end of the stream.
+// Walks the records of a Data stream. The walk ends quietly where the
+// framing does: at an empty record or at one that runs past the end.
 Component walk_records(std::span<const std::uint8_t> data) {
   Component c;
-  const std::size_t size = data.size();
-  if (size < 4) return c;
   std::size_t pos = 0;
-  for (;;) {
-    const std::size_t len = pinmorph::read_le<std::uint16_t>(data, pos).value_or(0);
-    if (len == 0 || !pinmorph::fits(size, pos + 4, len)) break;
-    std::span<const std::uint8_t> body = data.subspan(pos + 4, len);
+  for (std::size_t index = 0;; ++index) {
+    pinmorph::Result<std::optional<pinmorph::altium::SchRecord>> r =
+        pinmorph::altium::next_sch_record(data, pos, index);
+    if (!r || !*r) break;
+    std::span<const std::uint8_t> body = (*r)->body;
     if (body[0] == kTextRecord)
       decode_text_record(body, c);
     else if (body[0] == kPinRecord && c.pins.size() == kMaxPins) {
@@ -109,8 +112,6 @@ Component walk_records(std::span<const std::uint8_t> data) {
       break;
     } else if (body[0] == kPinRecord)
       c.pins.push_back(decode_pin_record(body));
-    pos += 4 + len;
-    if (!pinmorph::fits(size, pos, 4)) break;
   }
   return c;
 }
@@ -118,18 +119,9 @@ Component walk_records(std::span<const std::uint8_t> data) {
 }  // namespace
 
 std::optional<std::string> field(std::string_view text, std::string_view key) {
-  std::string prefix(key);
-  prefix += '=';
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t bar = text.find('|', start);
-    std::string_view part =
-        text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
-    if (part.starts_with(prefix))
-      return std::string(pinmorph::trim_white_space(part.substr(prefix.size())));
-    if (bar == std::string_view::npos) return std::nullopt;
-    start = bar + 1;
-  }
+  const std::optional<std::string_view> value = pinmorph::altium::find_property(text, key);
+  if (!value) return std::nullopt;
+  return std::string(pinmorph::trim_white_space(*value));
 }
 
 std::string read_pstr(std::span<const std::uint8_t> body, std::size_t& cursor) {
@@ -177,10 +169,10 @@ pinmorph::Result<json> parse_altium_schlib_path(const std::string& path) {
 
 pinmorph::Result<json> parse_altium_schlib_bytes(std::span<const std::uint8_t> bytes) {
   std::vector<std::uint8_t> padded;
-  pinmorph::Result<pinmorph::cfb::File> file = pinmorph::open_altium_container(bytes, padded);
+  pinmorph::Result<pinmorph::cfb::File> file = pinmorph::altium::open_container(bytes, padded);
   if (!file) return std::move(file).error();
   // Only the first component in the root's listing order is read.
-  std::vector<pinmorph::cfb::Entry> parts = pinmorph::altium_part_storages(*file);
+  std::vector<pinmorph::cfb::Entry> parts = pinmorph::altium::part_storages(*file);
   if (parts.empty()) return pinmorph::Error("no component storages found in SchLib");
   const std::string& name = parts.front().name;
   pinmorph::Result<pinmorph::cfb::Stream> stream =

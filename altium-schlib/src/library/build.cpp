@@ -33,8 +33,8 @@ double luminance(std::int64_t colour) {
 
 }  // namespace
 
-std::int64_t record_kind(const Record& r) {
-  if (r.type != kTextRecord) {
+std::int64_t record_kind(const SchRecord& r) {
+  if (r.type != kSchTextRecord) {
     if (r.body.size() < 4) return -1;
     return r.body[0] | (r.body[1] << 8) | (r.body[2] << 16) | (std::int64_t{r.body[3]} << 24);
   }
@@ -61,8 +61,8 @@ std::int64_t record_kind(const Record& r) {
   return -1;
 }
 
-Properties properties_of(const Record& r) {
-  if (r.type != kTextRecord) return {};
+Properties properties_of(const SchRecord& r) {
+  if (r.type != kSchTextRecord) return {};
   return parse_properties(std::string_view(reinterpret_cast<const char*>(r.body.data()), r.body.size()));
 }
 

@@ -13,12 +13,16 @@
 #include "fonts.h"
 #include "pin_extras.h"
 #include "pinmorph/parts/model.h"
+#include "pinmorph/altium/records.h"
 #include "properties.h"
-#include "records.h"
 
 namespace altium_schlib::detail {
 
 namespace parts = pinmorph::parts;
+using pinmorph::altium::kSchBinaryRecord;
+using pinmorph::altium::kSchTextRecord;
+using pinmorph::altium::SchRecord;
+using pinmorph::altium::SchRecordStream;
 
 // Record kinds (the RECORD property of text records; the leading u32 of
 // binary ones).
@@ -54,16 +58,16 @@ enum RecordKind : std::int64_t {
 // tiny records would otherwise need many times its size); each is parsed
 // when it is converted.
 struct Item {
-  const Record* record = nullptr;
+  const SchRecord* record = nullptr;
   std::int64_t kind = -1;  // -1 when the record names none
   Properties props;        // text records only, when parsed
 };
 
 // The record's kind: the RECORD property of a text record, the leading u32
 // of a binary one; -1 when it has none.
-std::int64_t record_kind(const Record& r);
+std::int64_t record_kind(const SchRecord& r);
 // The properties of a text record; none for a binary one.
-Properties properties_of(const Record& r);
+Properties properties_of(const SchRecord& r);
 
 // A parameter of the component, kept until all are known, since one may
 // name another ("=Value").

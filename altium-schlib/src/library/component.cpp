@@ -9,10 +9,10 @@ namespace altium_schlib::detail {
 
 namespace {
 
-std::vector<Item> parse_items(const RecordStream& stream) {
+std::vector<Item> parse_items(const SchRecordStream& stream) {
   std::vector<Item> items;
   items.reserve(stream.records.size());
-  for (const Record& r : stream.records) items.push_back({&r, record_kind(r), {}});
+  for (const SchRecord& r : stream.records) items.push_back({&r, record_kind(r), {}});
   return items;
 }
 
@@ -21,7 +21,7 @@ void read_header(Build& b, const Item& item, std::string_view storage) {
   Fields f{item.props, {}};
   parts::Symbol& s = b.symbol;
   s.source_name = text(f, "LIBREFERENCE");
-  s.length_step = kMmPerFraction;
+  s.length_step = kSchMmPerFraction;
   if (s.source_name.empty()) {
     s.source_name = std::string(storage);
     approximated(b, "component", "it has no library reference; named after its storage");
@@ -78,7 +78,7 @@ std::string ieee_symbol_name(std::int64_t symbol) {
 }
 
 pinmorph::Result<parts::Symbol> convert_component(const ComponentStreams& in, const Fonts& fonts) {
-  const RecordStream stream = split_records(in.data);
+  const SchRecordStream stream = pinmorph::altium::split_sch_records(in.data);
   parts::Symbol symbol;
   Build b{.symbol = symbol, .fonts = fonts, .extras = in.extras, .items = parse_items(stream),
           .note_allowance = note_allowance(in.data.size())};
@@ -100,7 +100,7 @@ pinmorph::Result<parts::Symbol> convert_component(const ComponentStreams& in, co
   for (const Item& listed : b.items) {
     if (&listed == &*header) continue;
     const Item item{listed.record, listed.kind, properties_of(*listed.record)};
-    if (item.record->type != kTextRecord && item.kind != kPin) {
+    if (item.record->type != kSchTextRecord && item.kind != kPin) {
       binary_unknown(b, item);
       continue;
     }

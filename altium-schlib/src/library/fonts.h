@@ -13,7 +13,7 @@ namespace altium_schlib::detail {
 // Text height per unit of font size. Altium's size is the line spacing in
 // units of 10 mil (size 10: lines 100 mil apart); capitals are about 0.58 of
 // that tall, which is what KiCad's text size measures.
-constexpr double kTextHeightPerFontSize = kMmPerUnit * 0.58;
+constexpr double kTextHeightPerFontSize = kSchMmPerUnit * 0.58;
 
 struct Font {
   double height = 10 * kTextHeightPerFontSize;

@@ -6,10 +6,9 @@
 
 #include "altium_schlib_library.h"
 #include "component.h"
-#include "pinmorph/altium_container.h"
+#include "pinmorph/altium/container.h"
 #include "pinmorph/bytes.h"
 #include "pinmorph/cfb.h"
-#include "records.h"
 
 namespace altium_schlib {
 
@@ -19,37 +18,19 @@ namespace parts = pinmorph::parts;
 namespace cfb = pinmorph::cfb;
 using namespace detail;
 
-bool has_child(const cfb::File& file, std::uint32_t storage, std::string_view name) {
-  for (std::uint32_t id : file.entries[storage].children)
-    if (file.entries[id].name == name) return true;
-  return false;
-}
-
-// The stream `name` of the storage, absent when the storage has none; an
-// error when it has one that does not read.
-pinmorph::Result<std::optional<std::string>> child_stream(const cfb::File& file,
-                                                          std::uint32_t storage,
-                                                          std::string_view name) {
-  if (!has_child(file, storage, name)) return std::optional<std::string>();
-  pinmorph::Result<cfb::Stream> stream = cfb::open_child_stream(file, storage, name);
-  if (!stream) return std::move(stream).error();
-  pinmorph::Result<std::string> data = cfb::read_stream(file, *stream);
-  if (!data) return std::move(data).error();
-  return std::optional<std::string>(std::move(*data));
-}
-
 // The FileHeader's first record: fonts and the list of components.
 Properties header_properties(const std::string& stream) {
-  RecordStream records = split_records(pinmorph::byte_span(stream));
+  const pinmorph::altium::SchRecordStream records = pinmorph::altium::split_sch_records(pinmorph::byte_span(stream));
   if (records.records.empty()) return {};
-  const Record& first = records.records.front();
+  const pinmorph::altium::SchRecord& first = records.records.front();
   return parse_properties(
       std::string_view(reinterpret_cast<const char*>(first.body.data()), first.body.size()));
 }
 
 void read_pin_extras(const cfb::File& file, std::uint32_t storage, PinExtras& extras) {
   for (std::string_view name : {"PinFrac", "PinWideText"}) {
-    pinmorph::Result<std::optional<std::string>> data = child_stream(file, storage, name);
+    pinmorph::Result<std::optional<std::string>> data =
+        pinmorph::altium::read_child_stream(file, storage, name);
     if (!data) {
       extras.problems.push_back(std::string(name) + ": " + data.error().alternate());
       continue;
@@ -80,14 +61,15 @@ void check_listing(parts::Library& lib, const Properties& header,
 
 pinmorph::Result<parts::Library> read_schlib_library(std::span<const std::uint8_t> bytes) {
   std::vector<std::uint8_t> padded;
-  pinmorph::Result<cfb::File> file = pinmorph::open_altium_container(bytes, padded);
+  pinmorph::Result<cfb::File> file = pinmorph::altium::open_container(bytes, padded);
   if (!file) return std::move(file).error();
   parts::Library lib;
   lib.format = "Altium SchLib";
 
   Properties header;
   std::vector<std::string> font_problems;
-  pinmorph::Result<std::optional<std::string>> file_header = child_stream(*file, 0, "FileHeader");
+  pinmorph::Result<std::optional<std::string>> file_header =
+      pinmorph::altium::read_child_stream(*file, 0, "FileHeader");
   std::string header_bytes;
   if (!file_header)
     lib.notes.push_back({"FileHeader", "does not read (" + file_header.error().alternate() +
@@ -101,9 +83,10 @@ pinmorph::Result<parts::Library> read_schlib_library(std::span<const std::uint8_
   for (std::string& p : font_problems) lib.notes.push_back({"FileHeader", std::move(p), true});
 
   std::set<std::string> seen;
-  for (const cfb::Entry& storage : pinmorph::altium_part_storages(*file)) {
+  for (const cfb::Entry& storage : pinmorph::altium::part_storages(*file)) {
     seen.insert(storage.name);
-    pinmorph::Result<std::optional<std::string>> data = child_stream(*file, storage.id, "Data");
+    pinmorph::Result<std::optional<std::string>> data =
+        pinmorph::altium::read_child_stream(*file, storage.id, "Data");
     if (!data || !*data) {
       lib.failures.push_back({"symbol", storage.name,
                               data ? std::string("its storage has no Data stream")

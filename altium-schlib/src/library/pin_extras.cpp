@@ -5,11 +5,11 @@
 #include <functional>
 #include <limits>
 
-#include "pinmorph/bytes.h"
+#include "pinmorph/altium/cursor.h"
+#include "pinmorph/altium/records.h"
 #include "pinmorph/numbers.h"
 #include "pinmorph/text.h"
 #include "properties.h"
-#include "records.h"
 
 namespace altium_schlib::detail {
 
@@ -47,36 +47,34 @@ using EntryHandler = std::function<void(std::size_t pin, std::span<const std::ui
 // Walks the entries of a per-pin stream, inflating each and handing it on.
 void walk_entries(std::span<const std::uint8_t> stream, std::string_view stream_name,
                   PinExtras& out, const EntryHandler& handle) {
-  RecordStream records = split_records(stream);
+  pinmorph::altium::SchRecordStream records = pinmorph::altium::split_sch_records(stream);
   if (!records.stopped.empty())
     out.problems.push_back(std::string(stream_name) + ": " + records.stopped);
   std::size_t budget = kInflateRatio * stream.size() + kMaxEntryBytes;
   std::vector<std::uint8_t> buffer;
-  for (const Record& r : records.records) {
-    if (r.type == kTextRecord) continue;  // the stream's header
+  for (const pinmorph::altium::SchRecord& r : records.records) {
+    if (r.type == pinmorph::altium::kSchTextRecord) continue;  // the stream's header
     const std::string where = std::string(stream_name) + " record " + std::to_string(r.index);
-    std::size_t cursor = 0;
-    if (r.body.empty() || r.body[0] != kEntryMarker) {
+    pinmorph::altium::Cursor c{r.body};
+    if (pinmorph::altium::read<std::uint8_t>(c) != kEntryMarker || !ok(c)) {
       out.problems.push_back(where + " does not start with the entry marker");
       continue;
     }
-    cursor = 1;
-    std::optional<std::span<const std::uint8_t>> key = read_short_string(r.body, cursor);
-    std::optional<std::uint32_t> size =
-        key ? pinmorph::read_le<std::uint32_t>(r.body, cursor) : std::nullopt;
-    if (!size || !pinmorph::fits(r.body.size(), cursor + 4, *size)) {
+    const std::span<const std::uint8_t> key = read_block_u8(c);
+    const std::span<const std::uint8_t> compressed = read_block_u32(c);
+    if (!ok(c)) {
       out.problems.push_back(where + " is truncated");
       continue;
     }
     std::optional<std::int64_t> pin = pinmorph::parse_i64(
-        std::string_view(reinterpret_cast<const char*>(key->data()), key->size()));
+        std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
     if (!pin || *pin < 0) {
       out.problems.push_back(where + " names no pin");
       continue;
     }
     const std::size_t limit = std::min(kMaxEntryBytes, budget);
     std::optional<std::span<const std::uint8_t>> data =
-        inflate_limited(r.body.subspan(cursor + 4, *size), limit, buffer);
+        inflate_limited(compressed, limit, buffer);
     if (!data) {
       out.problems.push_back(where + " (pin " + std::to_string(*pin) +
                              ") does not inflate to at most " + std::to_string(limit) + " bytes");
@@ -87,34 +85,33 @@ void walk_entries(std::span<const std::uint8_t> stream, std::string_view stream_
   }
 }
 
-std::int32_t i32_at(std::span<const std::uint8_t> s, std::size_t pos) {
-  return static_cast<std::int32_t>(pinmorph::read_le<std::uint32_t>(s, pos).value_or(0));
-}
-
 }  // namespace
 
 void read_pin_fractions(std::span<const std::uint8_t> stream, PinExtras& out) {
   walk_entries(stream, "PinFrac", out, [&](std::size_t pin, std::span<const std::uint8_t> data) {
-    if (data.size() < 12) {
+    // Three i32: x, y and length, in 1/100000 of a unit.
+    pinmorph::altium::Cursor c{data};
+    const std::int32_t x = read<std::int32_t>(c), y = read<std::int32_t>(c),
+                       length = read<std::int32_t>(c);
+    if (!ok(c)) {
       out.problems.push_back("PinFrac entry of pin " + std::to_string(pin) + " holds " +
                              std::to_string(data.size()) + " bytes, not 12");
       return;
     }
-    // Three i32: x, y and length, in 1/100000 of a unit.
-    out.fractions[pin] = {i32_at(data, 0) / 100000.0, i32_at(data, 4) / 100000.0,
-                          i32_at(data, 8) / 100000.0};
+    out.fractions[pin] = {x / 100000.0, y / 100000.0, length / 100000.0};
   });
 }
 
 void read_pin_wide_texts(std::span<const std::uint8_t> stream, PinExtras& out) {
   walk_entries(stream, "PinWideText", out, [&](std::size_t pin, std::span<const std::uint8_t> bytes) {
     // A u32 byte count, then a UTF-16LE property list ("|DESC=...").
-    const std::size_t n = pinmorph::read_le<std::uint32_t>(bytes, 0).value_or(0);
-    if (!pinmorph::fits(bytes.size(), 4, n)) {
+    pinmorph::altium::Cursor c{bytes};
+    const std::span<const std::uint8_t> utf16 = read_block_u32(c);
+    if (!ok(c)) {
       out.problems.push_back("PinWideText entry of pin " + std::to_string(pin) + " is truncated");
       return;
     }
-    const std::string text = pinmorph::decode_utf16le_lossy(bytes.subspan(4, n));
+    const std::string text = pinmorph::decode_utf16le_lossy(utf16);
     const Properties props = parse_properties(text);
     PinWideText& wide = out.texts[pin];
     if (raw_value(props, "NAME")) wide.name = text_value(props, "NAME");

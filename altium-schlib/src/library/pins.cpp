@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "converters.h"
-#include "pinmorph/bytes.h"
+#include "pinmorph/altium/cursor.h"
 
 namespace altium_schlib::detail {
 
@@ -32,10 +32,6 @@ struct SourcePin {
   std::string name, designator;
 };
 
-std::string as_text(std::span<const std::uint8_t> s) {
-  return decode_altium_text(std::string_view(reinterpret_cast<const char*>(s.data()), s.size()));
-}
-
 // The binary pin record: u32 record kind (2), a byte, i16 owner part, u8
 // display mode, four u8 IEEE symbols (inner edge, outer edge, inside,
 // outside), a short string (the description), u8 formal type, u8 electrical
@@ -46,42 +42,37 @@ std::string as_text(std::span<const std::uint8_t> s) {
 // what is missing when it ends later.
 std::optional<SourcePin> decode_binary_pin(std::span<const std::uint8_t> body,
                                            std::string& problem) {
+  using pinmorph::altium::read;
   SourcePin p;
-  auto u8 = [&](std::size_t pos) { return static_cast<std::int64_t>(body[pos]); };
-  if (body.size() < 13) {
+  pinmorph::altium::Cursor c{body};
+  seek(c, 5);
+  p.owner_part = read<std::int16_t>(c);
+  p.display_mode = read<std::uint8_t>(c);
+  p.inner_edge = read<std::uint8_t>(c);
+  p.outer_edge = read<std::uint8_t>(c);
+  p.inner = read<std::uint8_t>(c);
+  p.outer = read<std::uint8_t>(c);
+  read_block_u8(c);  // the description
+  read<std::uint8_t>(c);  // the formal type
+  p.electrical = read<std::uint8_t>(c);
+  p.conglomerate = read<std::uint8_t>(c);
+  p.length = read<std::int16_t>(c) * kSchMmPerUnit;
+  p.x = read<std::int16_t>(c) * kSchMmPerUnit;
+  p.y = read<std::int16_t>(c) * kSchMmPerUnit;
+  if (!ok(c)) {
     problem = "the binary pin record ends after " + std::to_string(body.size()) +
               " bytes, before its position";
     return std::nullopt;
   }
-  p.owner_part = static_cast<std::int16_t>(pinmorph::read_le<std::uint16_t>(body, 5).value_or(0));
-  p.display_mode = u8(7);
-  p.inner_edge = u8(8);
-  p.outer_edge = u8(9);
-  p.inner = u8(10);
-  p.outer = u8(11);
-  std::size_t cursor = 12;
-  if (!read_short_string(body, cursor) || !pinmorph::fits(body.size(), cursor, 9)) {
-    problem = "the binary pin record ends after " + std::to_string(body.size()) +
-              " bytes, before its position";
-    return std::nullopt;
-  }
-  p.electrical = u8(cursor + 1);
-  p.conglomerate = u8(cursor + 2);
-  auto i16 = [&](std::size_t pos) {
-    return static_cast<std::int16_t>(pinmorph::read_le<std::uint16_t>(body, pos).value_or(0));
-  };
-  p.length = i16(cursor + 3) * kMmPerUnit;
-  p.x = i16(cursor + 5) * kMmPerUnit;
-  p.y = i16(cursor + 7) * kMmPerUnit;
-  cursor += 9 + 4;  // and the colour
-  std::optional<std::span<const std::uint8_t>> name = read_short_string(body, cursor);
-  std::optional<std::span<const std::uint8_t>> designator =
-      name ? read_short_string(body, cursor) : std::nullopt;
-  if (name) p.name = as_text(*name);
-  if (designator) p.designator = as_text(*designator);
-  if (!name)
+  read_bytes(c, 4);  // the colour
+  const std::span<const std::uint8_t> name = read_block_u8(c);
+  const bool has_name = ok(c);
+  const std::span<const std::uint8_t> designator = read_block_u8(c);
+  if (has_name) p.name = decode_altium_text(name);
+  if (ok(c)) p.designator = decode_altium_text(designator);
+  if (!has_name)
     problem = "the binary pin record ends before its name and designator";
-  else if (!designator)
+  else if (!ok(c))
     problem = "the binary pin record ends before its designator";
   return p;
 }
@@ -215,7 +206,7 @@ void add_pin(Build& b, const SourcePin& src, const Item& item) {
 void convert_pin(Build& b, const Item& item, std::size_t ordinal) {
   count(b, "pin");
   SourcePin src;
-  if (item.record->type == kBinaryRecord) {
+  if (item.record->type == kSchBinaryRecord) {
     std::string problem;
     std::optional<SourcePin> decoded = decode_binary_pin(item.record->body, problem);
     if (!decoded) {
@@ -225,9 +216,9 @@ void convert_pin(Build& b, const Item& item, std::size_t ordinal) {
     src = std::move(*decoded);
     if (!problem.empty()) approximated(b, describe("pin", item), problem);
     if (auto frac = b.extras.fractions.find(ordinal); frac != b.extras.fractions.end()) {
-      src.x += frac->second.x * kMmPerUnit;
-      src.y += frac->second.y * kMmPerUnit;
-      src.length += frac->second.length * kMmPerUnit;
+      src.x += frac->second.x * kSchMmPerUnit;
+      src.y += frac->second.y * kSchMmPerUnit;
+      src.length += frac->second.length * kSchMmPerUnit;
     }
   } else {
     Fields f{item.props, {}};

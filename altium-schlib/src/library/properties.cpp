@@ -67,18 +67,12 @@ std::string quoted(std::string_view raw) { return "\"" + decode_altium_text(raw)
 Properties parse_properties(std::string_view body) {
   while (!body.empty() && body.back() == '\0') body.remove_suffix(1);
   Properties out;
-  out.items.reserve(static_cast<std::size_t>(std::count(body.begin(), body.end(), '|')) + 1);
-  std::size_t start = 0;
-  while (start <= body.size()) {
-    std::size_t bar = body.find('|', start);
-    if (bar == std::string_view::npos) bar = body.size();
-    std::string_view part = body.substr(start, bar - start);
-    start = bar + 1;
-    const std::size_t eq = part.find('=');
-    if (eq == std::string_view::npos) continue;
+  const std::vector<pinmorph::altium::Property> split = pinmorph::altium::split_properties(body);
+  out.items.reserve(split.size());
+  for (const pinmorph::altium::Property& part : split) {
     Property prop;
-    prop.name = part.substr(0, eq);
-    prop.value = part.substr(eq + 1);
+    prop.name = part.key;
+    prop.value = part.value;
     prop.key = prop.name;
     if (prop.key.size() > kUtf8Prefix.size() &&
         equal_ci(prop.key.substr(0, kUtf8Prefix.size()), kUtf8Prefix)) {
@@ -100,10 +94,6 @@ std::optional<std::string_view> raw_value(const Properties& p, std::string_view 
   const Property* prop = find(p, key, false);
   if (!prop) return std::nullopt;
   return prop->value;
-}
-
-std::string decode_altium_text(std::string_view raw) {
-  return pinmorph::is_valid_utf8(raw) ? std::string(raw) : pinmorph::decode_windows1252(raw);
 }
 
 std::string text_value(const Properties& p, std::string_view key) {
@@ -133,7 +123,7 @@ double real(Fields& f, std::string_view key, double fallback) {
 double length(Fields& f, std::string_view key) {
   const double whole = real(f, key);
   const double frac = real(f, std::string(key) + "_FRAC");
-  const double mm = (whole + frac / 100000.0) * kMmPerUnit;
+  const double mm = (whole + frac / 100000.0) * kSchMmPerUnit;
   if (std::isfinite(mm)) return mm;
   f.problems.push_back(std::string(key) + " is out of range");
   return 0;

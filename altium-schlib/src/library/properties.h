@@ -17,12 +17,14 @@
 #include <string_view>
 #include <vector>
 
+#include "pinmorph/altium/properties.h"
+#include "pinmorph/altium/records.h"
+
 namespace altium_schlib::detail {
 
-// Altium's schematic unit, 10 mil, in millimetres.
-constexpr double kMmPerUnit = 0.254;
-// Coordinates and lengths keep fractions of a unit in steps of 1/100000.
-constexpr double kMmPerFraction = kMmPerUnit / 100000;
+using pinmorph::altium::decode_altium_text;
+using pinmorph::altium::kSchMmPerFraction;
+using pinmorph::altium::kSchMmPerUnit;
 
 struct Property {
   std::string_view key;    // as written, without a "%UTF8%" prefix
@@ -39,8 +41,8 @@ struct Properties {
   std::vector<Property> items;
 };
 
-// Splits a text record's body (trailing NULs are ignored) at "|" into
-// properties; parts without "=" are skipped.
+// The properties of a text record's body (trailing NULs are ignored), as
+// pinmorph::altium::next_property splits them.
 Properties parse_properties(std::string_view body);
 
 // The first plain value of `key`, absent when there is none.
@@ -50,10 +52,6 @@ std::optional<std::string_view> raw_value(const Properties& p, std::string_view 
 // plain value as UTF-8 when it is valid UTF-8, else as Windows-1252 (the
 // code page Altium writes on Western systems). "" when absent.
 std::string text_value(const Properties& p, std::string_view key);
-
-// Decodes a plain Altium string that has no UTF-8 copy: UTF-8 when valid,
-// else Windows-1252.
-std::string decode_altium_text(std::string_view raw);
 
 // Typed reads of one record; each value that is present but does not read
 // adds a message to `problems`, and the read gives the default.

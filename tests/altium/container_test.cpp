@@ -1,4 +1,4 @@
-#include "pinmorph/altium_container.h"
+#include "pinmorph/altium/container.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ TEST(AltiumContainer, RejectsWhatIsNotACompoundDocument) {
   for (const std::string& input : inputs) {
     SCOPED_TRACE(input.size());
     std::vector<std::uint8_t> padded;
-    auto f = pinmorph::open_altium_container(pinmorph::byte_span(input), padded);
+    auto f = pinmorph::altium::open_container(pinmorph::byte_span(input), padded);
     ASSERT_FALSE(f);
     EXPECT_EQ(f.error().alternate(), "not an OLE2 compound document (bad magic)");
   }
@@ -58,7 +58,7 @@ TEST(AltiumContainer, ReaderFailuresBecomeOneMessage) {
   for (const auto& [input, message] : cases) {
     SCOPED_TRACE(message);
     std::vector<std::uint8_t> padded;
-    auto f = pinmorph::open_altium_container(input, padded);
+    auto f = pinmorph::altium::open_container(input, padded);
     ASSERT_FALSE(f);
     EXPECT_EQ(f.error().chain(), std::vector<std::string>{message});
   }
@@ -71,7 +71,7 @@ TEST(AltiumContainer, PadsInputsBelowOneMiBWith0xFF) {
   for (const std::vector<std::uint8_t>* input : {&file, &almost}) {
     SCOPED_TRACE(input->size());
     std::vector<std::uint8_t> padded;
-    auto f = pinmorph::open_altium_container(*input, padded);
+    auto f = pinmorph::altium::open_container(*input, padded);
     ASSERT_TRUE(f) << f.error().message();
     ASSERT_EQ(padded.size(), kMiB);
     EXPECT_TRUE(std::equal(input->begin(), input->end(), padded.begin()));
@@ -88,7 +88,7 @@ TEST(AltiumContainer, OpensInputsOfOneMiBOrMoreInPlace) {
     std::vector<std::uint8_t> input = small_library();
     input.resize(size, 0);
     std::vector<std::uint8_t> padded;
-    auto f = pinmorph::open_altium_container(input, padded);
+    auto f = pinmorph::altium::open_container(input, padded);
     ASSERT_TRUE(f) << f.error().message();
     EXPECT_TRUE(padded.empty());
     EXPECT_EQ(f->bytes.data(), input.data());
@@ -99,7 +99,7 @@ TEST(AltiumContainer, OpensInputsOfOneMiBOrMoreInPlace) {
 
 std::vector<std::string> part_names(const cfb::File& f) {
   std::vector<std::string> names;
-  for (const cfb::Entry& e : pinmorph::altium_part_storages(f)) names.push_back(e.name);
+  for (const cfb::Entry& e : pinmorph::altium::part_storages(f)) names.push_back(e.name);
   return names;
 }
 
@@ -111,14 +111,14 @@ TEST(AltiumContainer, PartStoragesSkipBookkeepingInListingOrder) {
        cfb_storage("library", {}), cfb_storage("", {}), cfb_stream("Data", "d"),
        cfb_storage("\x02Two", {})}));
   std::vector<std::uint8_t> padded;
-  auto f = pinmorph::open_altium_container(img.bytes, padded);
+  auto f = pinmorph::altium::open_container(img.bytes, padded);
   ASSERT_TRUE(f);
   EXPECT_EQ(part_names(*f), (std::vector<std::string>{"", "R1", "RES", "\x02Two", "library"}));
 
   // The stored tree decides, not the names.
   img = build_cfb(cfb_storage("Root Entry", {cfb_storage("RES", {}), cfb_storage("CAP", {})},
                               cfb_right_chain(2)));
-  f = pinmorph::open_altium_container(img.bytes, padded);
+  f = pinmorph::altium::open_container(img.bytes, padded);
   ASSERT_TRUE(f);
   EXPECT_EQ(part_names(*f), (std::vector<std::string>{"RES", "CAP"}));
 }
@@ -186,7 +186,7 @@ TEST(AltiumContainerCorpus, ListsAndReadsEveryLibrary) {
     auto content = pinmorph::read_file(entry.path().string());
     ASSERT_TRUE(content);
     std::vector<std::uint8_t> padded;
-    auto f = pinmorph::open_altium_container(pinmorph::byte_span(*content), padded);
+    auto f = pinmorph::altium::open_container(pinmorph::byte_span(*content), padded);
     ASSERT_TRUE(f) << f.error().message();
     std::vector<std::string> parts = part_names(*f);
 

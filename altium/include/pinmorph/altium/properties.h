@@ -1,0 +1,43 @@
+// The "|KEY=value|KEY=value..." text of Altium's text records and parameter
+// streams, and the 8-bit strings Altium writes.
+//
+//   std::size_t pos = 0;
+//   while (std::optional<Property> p = next_property(text, pos)) use(p->key, p->value);
+//
+// The text is split at every "|" and each part at its first "="; parts
+// without "=" are skipped, and so a bar inside a value cannot be told from
+// a separator (Altium writes none). Keys and values are returned as written:
+// case, blanks and any NUL bytes are the caller's to handle.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pinmorph::altium {
+
+struct Property {
+  std::string_view key;
+  std::string_view value;
+};
+
+// The next property from `pos`, moving `pos` past it; nothing when the text
+// holds no further one. Start with `pos` at 0.
+std::optional<Property> next_property(std::string_view text, std::size_t& pos);
+
+// All properties in order.
+std::vector<Property> split_properties(std::string_view text);
+
+// The value of the first property whose key is exactly `key`.
+std::optional<std::string_view> find_property(std::string_view text, std::string_view key);
+
+// Altium writes 8-bit texts in a Windows code page: valid UTF-8 stays as it
+// is, anything else is read as Windows-1252.
+std::string decode_altium_text(std::string_view raw);
+std::string decode_altium_text(std::span<const std::uint8_t> raw);
+
+}  // namespace pinmorph::altium
