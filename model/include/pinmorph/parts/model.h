@@ -249,7 +249,7 @@ struct Keepout {
 // cannot hold, for notes that give it as their reason. The module of the
 // output format words it with the note's figures (GapFigures); each kind
 // says which it uses, the others stay empty. Names and values are as the
-// reader shows them in notes: valid UTF-8, long ones shortened.
+// reader would put them into a reason of its own.
 enum class Gap : std::uint8_t {
   None,  // the note's reason is in its own words
   // A text the source fills in where the part is placed, which no TextFill
