@@ -41,7 +41,10 @@ void add_library(Library& into, Library&& from, const std::string& stream) {
   }
   for (auto& s : from.symbols) into.symbols.push_back(std::move(s));
   for (auto& f : from.failures) into.failures.push_back(std::move(f));
-  for (auto& n : from.notes) into.notes.push_back({stream + ": " + n.item, n.reason, n.approximated});
+  for (auto& n : from.notes) {
+    n.item = stream + ": " + n.item;
+    into.notes.push_back(std::move(n));
+  }
   for (const auto& [kind, count] : from.source_items) into.source_items[kind] += count;
 }
 

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "gallery_page.h"
+#include "pinmorph/parts/kicad_limits.h"
 #include "pinmorph/parts/names.h"
 #include "pinmorph/parts/render.h"
 #include "pinmorph/text.h"
@@ -82,7 +83,7 @@ void notes_list(std::string& out, const std::vector<Note>& notes) {
   out += "<ul class=\"notes\">";
   for (const Note& n : notes)
     append(out, "<li>", n.approximated ? "approximated: " : "left out: ", xml_escape(n.item),
-           " \xE2\x80\x94 ", xml_escape(n.reason), "</li>");
+           " \xE2\x80\x94 ", xml_escape(shown_reason(n)), "</li>");
   out += "</ul>";
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "pinmorph/parts/kicad_limits.h"
 #include "pinmorph/text.h"
 
 namespace pinmorph::parts {
@@ -30,7 +31,7 @@ Json counts(const std::map<std::string, std::size_t>& items) {
 Json notes(const std::vector<Note>& list) {
   Json out = Json::array();
   for (const Note& n : list)
-    out.push_back({{"item", utf8(n.item)}, {"reason", utf8(n.reason)},
+    out.push_back({{"item", utf8(n.item)}, {"reason", utf8(shown_reason(n))},
                    {"approximated", n.approximated}});
   return out;
 }

@@ -165,6 +165,16 @@ TEST(Corpus, EveryPartKeepsTheSourcesCounts) {
         parts += std::max<std::size_t>(1, children(d.child("technologies"), {"technology"}));
     }
     EXPECT_EQ(lib->symbols.size() + lib->failures.size(), parts);
+
+    // What KiCad cannot hold is a gap of the note, which the KiCad module
+    // words: the reader's own reasons never speak of KiCad.
+    auto own_words = [](const std::vector<Note>& notes) {
+      for (const Note& n : notes)
+        EXPECT_EQ(n.reason.find("KiCad"), std::string::npos) << n.item << ": " << n.reason;
+    };
+    own_words(lib->notes);
+    for (const Footprint& fp : lib->footprints) own_words(fp.log.notes);
+    for (const Symbol& sym : lib->symbols) own_words(sym.log.notes);
   }
 }
 

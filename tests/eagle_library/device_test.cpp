@@ -147,6 +147,36 @@ TEST(Devices, OneSymbolPerDeviceAndTechnology) {
   EXPECT_EQ(lib.source_items.at("device"), 2u);
 }
 
+// What KiCad cannot hold is noted as the source's feature with its values,
+// in no words of the reader's.
+TEST(Devices, NotesOfWhatKiCadCannotHoldCarryTheFeature) {
+  Library lib = read(eagle_library(kPackages, kSymbols, kGate));
+  ASSERT_FALSE(lib.symbols.empty());
+  const std::vector<Note>& notes = lib.symbols[0].log.notes;
+  struct Case {
+    const char* item;
+    const char* shown;
+    Gap gap;
+    GapFigures figures;
+  } cases[] = {
+      {"gate \"P\"", "addlevel=", Gap::UnitAddLevel, {.value = "request"}},
+      {"connect of gate \"P\" pin \"GND\"", "route=", Gap::AnyPadRoute, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    const Note* n = find_note(notes, c.item, c.shown);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->gap, c.gap);
+    EXPECT_TRUE(n->figures == c.figures);
+    EXPECT_EQ(n->reason, "");
+    EXPECT_TRUE(n->approximated);
+  }
+  // Notes of the source alone keep their own words.
+  const Note* unrouted = find_note(notes, "pin \"Y\"", "connected to no pad");
+  ASSERT_TRUE(unrouted);
+  EXPECT_EQ(unrouted->gap, Gap::None);
+}
+
 TEST(Devices, UnitsAreInterchangeableWhenEagleLetsGatesSwap) {
   struct Case {
     const char* gates;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "eagle_library.h"
+#include "pinmorph/parts/kicad_limits.h"
 #include "pinmorph/parts/model.h"
 #include "support/eagle_text.h"
 
@@ -34,11 +35,12 @@ inline pinmorph::parts::Library read(const std::string& xml) {
   return std::move(lib).value();
 }
 
-// The note whose item and reason hold the given pieces, or null.
+// The note whose item and shown reason hold the given pieces, or null.
 inline const pinmorph::parts::Note* find_note(const std::vector<pinmorph::parts::Note>& notes,
                                               std::string_view item, std::string_view reason) {
   for (const pinmorph::parts::Note& n : notes)
-    if (n.item.find(item) != std::string::npos && n.reason.find(reason) != std::string::npos)
+    if (n.item.find(item) != std::string::npos &&
+        pinmorph::parts::shown_reason(n).find(reason) != std::string::npos)
       return &n;
   return nullptr;
 }

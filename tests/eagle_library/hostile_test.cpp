@@ -98,7 +98,7 @@ TEST(Hostile, HugeValuesKeepNotesShort) {
   ASSERT_FALSE(fp.log.notes.empty());
   for (const Note& n : fp.log.notes) {
     EXPECT_LT(n.item.size(), 400u);
-    EXPECT_LT(n.reason.size(), 400u);
+    EXPECT_LT(shown_reason(n).size(), 400u);
   }
 }
 

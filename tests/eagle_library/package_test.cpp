@@ -167,6 +167,27 @@ TEST(Pads, HolesFlagsAndUnreadablePads) {
   EXPECT_EQ(fp.log.source_items.at("hole"), 1u);
 }
 
+// A note of what KiCad cannot hold carries the source's values; notes
+// with the same values merge into one naming every item, as others do.
+TEST(Pads, PadsOfNoSizeNoteTheirSizesOncePerSize) {
+  Footprint fp = read_package(R"(
+<smd name="N1" x="0" y="0" dx="0" dy="0" layer="1"/>
+<smd name="N2" x="1" y="0" dx="0" dy="0" layer="1"/>
+<smd name="N3" x="2" y="0" dx="0" dy="1" layer="1"/>
+)");
+  EXPECT_TRUE(fp.pads.empty());
+  ASSERT_EQ(fp.log.notes.size(), 2u);
+  const Note& same = fp.log.notes[0];
+  EXPECT_NE(same.item.find("\"N1\""), std::string::npos) << same.item;
+  EXPECT_NE(same.item.find("\"N2\""), std::string::npos) << same.item;
+  EXPECT_EQ(same.gap, Gap::PadOfNoSize);
+  EXPECT_TRUE(same.figures == (GapFigures{.value = "0", .second = "0"}));
+  EXPECT_FALSE(same.approximated);
+  const Note& other = fp.log.notes[1];
+  EXPECT_NE(other.item.find("\"N3\""), std::string::npos) << other.item;
+  EXPECT_TRUE(other.figures == (GapFigures{.value = "0", .second = "1"}));
+}
+
 TEST(Drawings, WiresArcsCirclesRectanglesPolygons) {
   Footprint fp = read_package(R"(
 <wire x1="0" y1="0" x2="1" y2="0" width="0.2" layer="21"/>

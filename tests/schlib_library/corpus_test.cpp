@@ -59,6 +59,9 @@ TEST(Corpus, EveryComponentAndPinOfEverySchLib) {
       EXPECT_EQ(s.pins.size(), s.log.source_items.count("pin") ? s.log.source_items.at("pin") : 0u)
           << s.source_name;
       for (const parts::Pin& p : s.pins) EXPECT_FALSE(p.number.empty()) << s.source_name;
+      // What KiCad cannot hold is a gap of the note, worded by the KiCad module.
+      for (const parts::Note& n : s.log.notes)
+        EXPECT_EQ(n.reason.find("KiCad"), std::string::npos) << n.item << ": " << n.reason;
     }
     EXPECT_EQ(pins, want.pin_records);
     EXPECT_EQ(lib->source_items.at("component"), want.storages);

@@ -7,6 +7,7 @@
 
 #include "altium_schlib_library.h"
 #include "pinmorph/numbers.h"
+#include "pinmorph/parts/kicad_limits.h"
 
 namespace schlib_library_test {
 
@@ -221,7 +222,8 @@ std::vector<std::string> shown(const std::vector<parts::SymbolGraphic>& gs) {
 std::vector<std::string> notes(const parts::Symbol& s) {
   std::vector<std::string> out;
   for (const parts::Note& n : s.log.notes)
-    out.push_back(std::string(n.approximated ? "~ " : "- ") + n.item + ": " + n.reason);
+    out.push_back(std::string(n.approximated ? "~ " : "- ") + n.item + ": " +
+                  parts::shown_reason(n));
   return out;
 }
 

@@ -267,5 +267,24 @@ TEST(Pins, PinMapRenumbersPinsToTheirPads) {
                       }));
 }
 
+// The notes of a pin map name the feature KiCad lacks and carry the pads
+// and footprint as values; the words are the KiCad module's.
+TEST(Pins, PinMapNotesCarryPadsAndFootprint) {
+  parts::Symbol s = symbol_of(concat({
+      binary_pin({.name = "D", .designator = "D"}),
+      text("|RECORD=44"),
+      text("|RECORD=45|OwnerIndex=2|ModelName=DPAK|ModelType=PCBLIB|IsCurrent=T"),
+      text("|RECORD=46|OwnerIndex=3"),
+      text("|RECORD=47|OwnerIndex=4|DesIntf=D|DesImpCount=3|DesImp0=2|DesImp1=4|DesImp2=5"),
+  }));
+  ASSERT_EQ(s.log.notes.size(), 2u);
+  EXPECT_EQ(s.log.notes[0].gap, parts::Gap::PinToFurtherPads);
+  EXPECT_TRUE(s.log.notes[0].figures ==
+              (parts::GapFigures{.value = "4, 5", .second = "DPAK"}));
+  EXPECT_EQ(s.log.notes[1].gap, parts::Gap::PinNumberedAfterPad);
+  EXPECT_TRUE(s.log.notes[1].figures == (parts::GapFigures{.value = "2", .second = "DPAK"}));
+  for (const parts::Note& n : s.log.notes) EXPECT_EQ(n.reason, "");
+}
+
 }  // namespace
 }  // namespace schlib_library_test

@@ -70,20 +70,30 @@ std::size_t note_allowance(std::size_t data_size) {
   return std::min(kMaxNotes, kListedNotes + data_size / kBytesPerNote);
 }
 
-void note(Build& b, std::string item, std::string reason, bool approximated) {
+void note(Build& b, parts::Note note) {
   if (b.symbol.log.notes.size() >= b.note_allowance) {
     ++b.notes_dropped;
     return;
   }
-  b.symbol.log.notes.push_back({std::move(item), std::move(reason), approximated});
+  b.symbol.log.notes.push_back(std::move(note));
 }
 
 void left_out(Build& b, std::string item, std::string reason) {
-  note(b, std::move(item), std::move(reason), false);
+  note(b, {.item = std::move(item), .reason = std::move(reason), .approximated = false});
 }
 
 void approximated(Build& b, std::string item, std::string reason) {
-  note(b, std::move(item), std::move(reason), true);
+  note(b, {.item = std::move(item), .reason = std::move(reason), .approximated = true});
+}
+
+void left_out(Build& b, std::string item, parts::Gap gap, parts::GapFigures figures) {
+  note(b, {.item = std::move(item), .approximated = false, .gap = gap,
+           .figures = std::move(figures)});
+}
+
+void approximated(Build& b, std::string item, parts::Gap gap, parts::GapFigures figures) {
+  note(b, {.item = std::move(item), .approximated = true, .gap = gap,
+           .figures = std::move(figures)});
 }
 
 void count(Build& b, const std::string& kind) { ++b.symbol.log.source_items[kind]; }

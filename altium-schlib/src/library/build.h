@@ -120,9 +120,12 @@ struct Placement {
 };
 
 // Adds a note; past the allowance they are only counted.
-void note(Build& b, std::string item, std::string reason, bool approximated);
+void note(Build& b, parts::Note note);
 void left_out(Build& b, std::string item, std::string reason);
 void approximated(Build& b, std::string item, std::string reason);
+// Notes of what the output cannot hold, given as a gap and its figures.
+void left_out(Build& b, std::string item, parts::Gap gap, parts::GapFigures figures = {});
+void approximated(Build& b, std::string item, parts::Gap gap, parts::GapFigures figures = {});
 
 // Counts a source item of `kind` ("pin", "line", "record 30 (image)").
 void count(Build& b, const std::string& kind);

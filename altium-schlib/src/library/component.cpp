@@ -60,6 +60,12 @@ void left_out_kind(Build& b, const Item& item, const std::string& counted, std::
   left_out(b, describe(shown, item), std::move(reason));
 }
 
+void left_out_kind(Build& b, const Item& item, const std::string& counted, std::string_view shown,
+                   parts::Gap gap, parts::GapFigures figures = {}) {
+  count(b, counted);
+  left_out(b, describe(shown, item), gap, std::move(figures));
+}
+
 }  // namespace
 
 std::string ieee_symbol_name(std::int64_t symbol) {
@@ -126,14 +132,12 @@ pinmorph::Result<parts::Symbol> convert_component(const ComponentStreams& in, co
         break;
       case kIeeeSymbol: {
         Fields f{item.props, {}};
-        left_out_kind(b, item, "record 3 (IEEE symbol)", "IEEE symbol",
-                      "IEEE symbol " + ieee_symbol_name(integer(f, "SYMBOL")) +
-                          " has no counterpart in KiCad symbols");
+        left_out_kind(b, item, "record 3 (IEEE symbol)", "IEEE symbol", parts::Gap::IeeeSymbol,
+                      {.value = ieee_symbol_name(integer(f, "SYMBOL"))});
         break;
       }
       case kImage:
-        left_out_kind(b, item, "record 30 (image)", "image",
-                      "images cannot be part of a KiCad symbol");
+        left_out_kind(b, item, "record 30 (image)", "image", parts::Gap::SymbolImage);
         break;
       case kImplementationList: case kImplementation: case kMapDefinerList: case kMapDefiner:
       case kImplementationParameters:
@@ -147,7 +151,7 @@ pinmorph::Result<parts::Symbol> convert_component(const ComponentStreams& in, co
   finish_fields(b);
   for (const auto& [mode, n] : b.other_display_modes)
     left_out(b, std::to_string(n) + " item(s) of alternate display mode " + std::to_string(mode),
-             "KiCad has one alternate body style; only the first two display modes are kept");
+             parts::Gap::FurtherDisplayModes);
   if (b.notes_dropped > 0)
     symbol.log.notes.push_back({std::to_string(b.notes_dropped) + " further items",
                                 "left out or approximated like the items noted above; "

@@ -105,8 +105,7 @@ void read_implementations(Build& b) {
     if (!pads.empty()) b.pad_map = PadMap{chosen->name, std::move(pads)};
     if (chosen->parameters > 0)
       left_out(b, describe("implementation " + chosen->name, *chosen->item),
-               std::to_string(chosen->parameters) +
-                   " parameter(s) of the footprint link: KiCad keeps none");
+               parts::Gap::FootprintLinkParameters, {.number = chosen->parameters});
   }
   for (const Implementation& impl : impls) {
     if (&impl == chosen) continue;
@@ -115,11 +114,9 @@ void read_implementations(Build& b) {
       what += " with " + std::to_string(impl.parameters) + " parameter(s)";
     if (pinmorph::ascii_lower(impl.type) == "pcblib") {
       if (!impl.name.empty()) b.symbol.other_footprints.push_back({impl.name, impl.library, false});
-      approximated(b, what, "a KiCad symbol links one footprint (" + chosen->name +
-                                "): this one is among its footprint filters");
+      approximated(b, what, parts::Gap::FurtherFootprint, {.value = chosen->name});
     } else
-      left_out(b, what, "a " + (impl.type.empty() ? std::string("model") : impl.type + " model") +
-                            ", which KiCad symbols do not link");
+      left_out(b, what, parts::Gap::NonFootprintModel, {.value = impl.type});
   }
 }
 

@@ -25,13 +25,11 @@ void pin_parameter(Build& b, std::size_t record, const Parameter& p) {
   const parts::Pin& pin = b.symbol.pins[at->second];
   const std::string what = "pin " + pin.number + " parameter " + p.name;
   if (pinmorph::ascii_lower(p.name) != "hiddennetname") {
-    left_out(b, what, "\"" + p.text + "\": KiCad pins have no parameters");
+    left_out(b, what, parts::Gap::PinParameter, {.value = p.text});
   } else if (pin.visible) {
     left_out(b, what, "\"" + p.text + "\": Altium uses it only for hidden pins");
   } else if (pin.type != parts::PinType::PowerIn || pin.name != p.text) {
-    approximated(b, what, "the hidden pin joins net \"" + p.text +
-                              "\" in Altium; KiCad joins only hidden power-input pins, "
-                              "to the net of their name (\"" + pin.name + "\")");
+    approximated(b, what, parts::Gap::HiddenPinNet, {.value = p.text, .second = pin.name});
   }
 }
 

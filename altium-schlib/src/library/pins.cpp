@@ -110,8 +110,7 @@ std::optional<parts::PinType> pin_type(std::int64_t electrical) {
 parts::PinShape pin_shape(Build& b, const SourcePin& p, const std::string& item) {
   const bool clock = p.inner_edge == kClock;
   if (p.inner_edge != kNoSymbol && !clock)
-    approximated(b, item, "inner edge symbol " + ieee_symbol_name(p.inner_edge) +
-                              " left out: KiCad has no such pin shape");
+    approximated(b, item, parts::Gap::PinInnerEdgeSymbol, {.value = ieee_symbol_name(p.inner_edge)});
   parts::PinShape shape = clock ? parts::PinShape::Clock : parts::PinShape::Line;
   switch (p.outer_edge) {
     case kNoSymbol:
@@ -125,11 +124,11 @@ parts::PinShape pin_shape(Build& b, const SourcePin& p, const std::string& item)
     case kActiveLowOutput:
       shape = parts::PinShape::OutputLow;
       if (clock)
-        approximated(b, item, "clock left out: KiCad has no clock with an active-low output");
+        approximated(b, item, parts::Gap::ClockWithActiveLowOutput);
       break;
     default:
-      approximated(b, item, "outer edge symbol " + ieee_symbol_name(p.outer_edge) +
-                                " left out: KiCad has no such pin shape");
+      approximated(b, item, parts::Gap::PinOuterEdgeSymbol,
+                   {.value = ieee_symbol_name(p.outer_edge)});
   }
   for (std::int64_t symbol : {p.inner, p.outer}) {
     if (symbol == kNoSymbol) continue;
@@ -137,8 +136,7 @@ parts::PinShape pin_shape(Build& b, const SourcePin& p, const std::string& item)
       shape = parts::PinShape::NonLogic;
       continue;
     }
-    approximated(b, item, "IEEE symbol " + ieee_symbol_name(symbol) +
-                              " beside the pin left out: KiCad has no such pin shape");
+    approximated(b, item, parts::Gap::PinIeeeSymbol, {.value = ieee_symbol_name(symbol)});
   }
   return shape;
 }
@@ -259,9 +257,8 @@ bool majority(Build& b, const std::vector<bool>& shown, bool names, const std::s
   }
   if (!differing.empty())
     approximated(b, what + " of pins " + differing,
-                 std::string(visible ? "hidden" : "shown") + " in the source, but the symbol " +
-                     (visible ? "shows" : "hides") + " them: KiCad shows " + what +
-                     " for all pins of a symbol or for none");
+                 names ? parts::Gap::PinNameVisibility : parts::Gap::PinNumberVisibility,
+                 {.shown = !visible});
   return visible;
 }
 
@@ -275,12 +272,12 @@ void apply_pad_map(Build& b) {
     if (pads.size() > 1) {
       std::string rest;
       for (std::size_t i = 1; i < pads.size(); ++i) rest += (i > 1 ? ", " : "") + pads[i];
-      approximated(b, item, "also mapped to pad(s) " + rest + " of footprint " + map.footprint +
-                                ": KiCad connects a pin to one pad");
+      approximated(b, item, parts::Gap::PinToFurtherPads,
+                   {.value = rest, .second = map.footprint});
     }
     if (pads[0] == pin.number) continue;
-    approximated(b, item, "numbered " + pads[0] + ", the pad it is mapped to in footprint " +
-                              map.footprint + ", since KiCad connects pins to pads by number");
+    approximated(b, item, parts::Gap::PinNumberedAfterPad,
+                 {.value = pads[0], .second = map.footprint});
     pin.number = pads[0];
   }
 }

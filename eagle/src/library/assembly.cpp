@@ -99,9 +99,8 @@ struct Assembler {
     };
     if (!field) {
       if (fill == parts::TextFill::None)
-        notes.approximated(item, "EAGLE fills in " + quoted(p.text.raw) +
-                                     " in a schematic; KiCad has no counterpart: kept as plain "
-                                     "text");
+        notes.approximated(item, parts::Gap::SchematicPlaceholder,
+                           {.value = shortened(p.text.raw)});
       as_text();
       return;
     }
@@ -189,10 +188,10 @@ struct Assembler {
           }
         }
       }
-      for (const parts::Note& note : d.notes)
-        notes.add({.item = gate_item(gate, note.item),
-                   .reason = note.reason,
-                   .approximated = note.approximated});
+      for (parts::Note note : d.notes) {
+        note.item = gate_item(gate, note.item);
+        notes.add(note);
+      }
     }
     sym.power = supply_only && pins > 0;
     sym.units_interchangeable = interchangeable(gates);
@@ -223,7 +222,7 @@ std::size_t plan_weight(const PartPlan& plan) {
       for (const auto& pads : gate)
         for (const std::string& pad : pads) weight += 96 + pad.size();
   for (const Attribute& a : plan.attributes) weight += 96 + a.name.size() + a.value.size();
-  for (const parts::Note& n : plan.notes) weight += 64 + n.item.size() + n.reason.size();
+  for (const parts::Note& n : plan.notes) weight += note_weight(n);
   return weight;
 }
 

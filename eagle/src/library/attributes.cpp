@@ -185,10 +185,7 @@ void note_unknown_attributes(const Element& e, std::initializer_list<std::string
     bool is_known = false;
     for (std::string_view k : known) is_known = is_known || k == name;
     if (!is_known && managed_library_attribute(name)) {
-      std::string reason = "attribute ";
-      pinmorph::append(reason, name,
-                       ": a link to an EAGLE managed library, which has no KiCad equivalent");
-      e.left_out(std::move(reason));
+      e.left_out(pinmorph::parts::Gap::ManagedLibraryLink, {.value = std::string(name)});
     } else if (!is_known) {
       std::string reason = "unknown attribute ";
       pinmorph::append(reason, shortened(name), "=", quoted(a.value()), ": not converted");

@@ -37,6 +37,12 @@ class Element {
 
   void left_out(std::string reason) const { notes_->left_out(item(), std::move(reason)); }
   void approximated(std::string reason) const { notes_->approximated(item(), std::move(reason)); }
+  void left_out(pinmorph::parts::Gap gap, pinmorph::parts::GapFigures figures = {}) const {
+    notes_->left_out(item(), gap, std::move(figures));
+  }
+  void approximated(pinmorph::parts::Gap gap, pinmorph::parts::GapFigures figures = {}) const {
+    notes_->approximated(item(), gap, std::move(figures));
+  }
 
  private:
   void gather();

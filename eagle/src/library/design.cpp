@@ -389,9 +389,10 @@ parts::Library merge(DesignRead d, const Texts& texts) {
   NoteLog& notes = d.notes;
   for (Embedded& e : libs) {
     for (const auto& [kind, n] : e.lib.source_items) out.source_items[kind] += n;
-    for (const parts::Note& n : e.lib.notes)
-      notes.add({.item = lib_item(e.name, n.item), .reason = n.reason,
-                 .approximated = n.approximated});
+    for (parts::Note n : e.lib.notes) {
+      n.item = lib_item(e.name, n.item);
+      notes.add(n);
+    }
     for (parts::Failure& f : e.lib.failures) {
       f.reason = "in library " + quoted(e.name) + ": " + f.reason;
       out.failures.push_back(std::move(f));

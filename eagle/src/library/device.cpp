@@ -67,7 +67,7 @@ void read_gates(pugi::xml_node gates, const LibraryIndex& index, DeviceSet& set,
     }
     const std::string_view addlevel = attr(gate, "addlevel");
     if (!addlevel.empty() && addlevel != "next")
-      e.approximated("addlevel=" + quoted(addlevel) + ": KiCad places every unit alike");
+      e.approximated(parts::Gap::UnitAddLevel, {.value = shortened(addlevel)});
     if (!set.gate_index.emplace(g.name, set.gates.size()).second)
       e.approximated("a second gate of this name: connects reach the first");
     set.weight += gate_weight(g);
@@ -165,7 +165,7 @@ struct DeviceReader {
       std::vector<std::string> named = split_pads(attr(c, "pad"));
       if (named.empty()) e.left_out("names no pad");
       if (attr(c, "route") == "any")
-        e.approximated("route=\"any\": KiCad expects every pad of the stacked pins to be routed");
+        e.approximated(parts::Gap::AnyPadRoute);
       std::vector<std::string>& target = pads[g][p->second];
       if (!target.empty() && !named.empty())
         e.approximated("a further connect of the same pin: its pads are added");
@@ -346,7 +346,7 @@ void convert_deviceset(pugi::xml_node deviceset, const LibraryIndex& index, Expa
     if (device.type() == pugi::node_element && std::string_view(device.name()) != "device")
       notes.left_out("<" + shortened(device.name()) + "> in the devices", "unknown element");
   set.notes = std::move(notes).take();
-  for (const parts::Note& n : set.notes) set.weight += 64 + n.item.size() + n.reason.size();
+  for (const parts::Note& n : set.notes) set.weight += note_weight(n);
 
   // A device set without gates or without devices holds no part EAGLE
   // could place: nothing to convert, which the library's notes say.

@@ -133,12 +133,17 @@ void LayerMap::note_layers(NoteLog& notes) const {
                        "drills, holes); items drawn on it in packages are left out");
       continue;
     }
-    std::string reason = "drawn on user layer ";
-    reason += std::to_string(std::min(index, last) + 1);
-    reason += inner_copper(n) ? ": a footprint here has no inner copper layers"
-                              : ": KiCad has no layer of this role";
-    if (shared && index >= last) reason += "; shared with every further EAGLE layer without a role";
-    notes.approximated(item, std::move(reason));
+    const std::size_t user_layer = std::min(index, last) + 1;
+    const bool shared_here = shared && index >= last;
+    if (inner_copper(n)) {
+      std::string reason = "drawn on user layer " + std::to_string(user_layer) +
+                           ": a footprint here has no inner copper layers";
+      if (shared_here) reason += "; shared with every further EAGLE layer without a role";
+      notes.approximated(item, std::move(reason));
+    } else {
+      notes.approximated(item, parts::Gap::LayerWithoutRole,
+                         {.number = user_layer, .shared = shared_here});
+    }
     ++index;
   }
 }

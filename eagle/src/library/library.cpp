@@ -143,9 +143,7 @@ void note_library_element(pugi::xml_node library, parts::Library& lib, NoteLog& 
 void note_library_description(pugi::xml_node library, parts::Library& lib, NoteLog& notes) {
   if (!library.child("description")) return;
   ++lib.source_items["library description"];
-  notes.left_out("library description",
-                 "a description of the whole library has no place "
-                 "in a KiCad library");
+  notes.left_out("library description", parts::Gap::LibraryDescription);
 }
 
 std::string xml_text(pugi::xml_node node) {

@@ -5,11 +5,12 @@
 
 namespace eagle::library {
 
-void NoteLog::add(std::string_view item, std::string reason, bool approximated) {
-  auto [it, fresh] = by_reason_.try_emplace({std::move(reason), approximated}, notes_.size());
+void NoteLog::add(std::string_view item, pinmorph::parts::Note note) {
+  auto [it, fresh] = by_reason_.try_emplace(
+      Key{note.reason, note.approximated, note.gap, note.figures}, notes_.size());
   if (fresh) {
-    notes_.push_back(
-        {.item = std::string(item), .reason = it->first.first, .approximated = approximated});
+    note.item = std::string(item);
+    notes_.push_back(std::move(note));
     return;
   }
   std::string& items = notes_[it->second].item;
@@ -21,6 +22,13 @@ void NoteLog::add(std::string_view item, std::string reason, bool approximated) 
 std::vector<pinmorph::parts::Note> NoteLog::take() && {
   by_reason_.clear();
   return std::move(notes_);
+}
+
+std::size_t note_weight(const pinmorph::parts::Note& note) {
+  // A gap is worded when shown: allow for the sentence.
+  constexpr std::size_t kNote = 64, kGapWording = 64;
+  return kNote + note.item.size() + note.reason.size() + note.figures.value.size() +
+         note.figures.second.size() + (note.gap == pinmorph::parts::Gap::None ? 0 : kGapWording);
 }
 
 std::string shortened(std::string_view name) {

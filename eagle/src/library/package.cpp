@@ -138,8 +138,7 @@ struct PackageReader {
     } else {
       t->text.fill = placeholder_fill(placeholder, TextPlace::Board);
       if (!placeholder.empty() && t->text.fill == parts::TextFill::None)
-        e.approximated("EAGLE fills in " + quoted(t->raw) +
-                       " on a board; KiCad has no counterpart: kept as plain text");
+        e.approximated(parts::Gap::BoardPlaceholder, {.value = shortened(t->raw)});
       t->text.layer = target.layer;
       fp.texts.push_back(std::move(t->text));
     }
@@ -202,9 +201,8 @@ ConvertedPackage convert_package(pugi::xml_node package, const LayerMap& layers,
       if (!pad) continue;
       if (pad->type == parts::PadType::Smd && (pad->width == 0 || pad->height == 0)) {
         // Libraries connect "not connected" pins to such pads.
-        e.left_out("a pad of no size (dx=" + quoted(e.get("dx")) + ", dy=" + quoted(e.get("dy")) +
-                   ") has no copper: left out, and the pins connected to it have no pad "
-                   "(KiCad keeps no number on a pad without copper)");
+        e.left_out(parts::Gap::PadOfNoSize,
+                   {.value = shortened(e.get("dx")), .second = shortened(e.get("dy"))});
         out.copperless_pads.insert(pad->number);
         continue;
       }

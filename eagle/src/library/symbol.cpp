@@ -87,7 +87,7 @@ std::optional<DraftPin> read_pin(const Element& e) {
   }
   const std::string_view swaplevel = e.get("swaplevel");
   if (!swaplevel.empty() && swaplevel != "0")
-    e.left_out("swaplevel: KiCad has no groups of swappable pins");
+    e.left_out(parts::Gap::PinSwapLevel);
   return p;
 }
 
@@ -164,7 +164,7 @@ SymbolDraft read_symbol(pugi::xml_node symbol, VerticalText vertical) {
     }
   }
   d.notes = std::move(notes).take();
-  for (const parts::Note& note : d.notes) d.weight += 64 + note.item.size() + note.reason.size();
+  for (const parts::Note& note : d.notes) d.weight += note_weight(note);
   return d;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "pinmorph/parts/model.h"
 
@@ -31,5 +32,10 @@ double pad_chamfer_ratio(const Pad& pad);
 // nearest one (0 for a rotation that is not finite), and nothing is
 // mirrored. The rotation comes out as 0 or 90.
 TextStyle upright_symbol_text(TextStyle style);
+
+// A note's reason as the report and the gallery show it: the note's own
+// words, or for a gap (a feature of the source KiCad cannot hold), the
+// sentence that says so, with the note's figures.
+std::string shown_reason(const Note& note);
 
 }  // namespace pinmorph::parts

@@ -9,6 +9,7 @@
 // - Nothing here refers to a source format or to KiCad's text.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -244,11 +245,69 @@ struct Keepout {
   bool no_footprints = false;
 };
 
+// A feature of the source that the libraries written from the model
+// cannot hold, for notes that give it as their reason. The module of the
+// output format words it with the note's figures (GapFigures); each kind
+// says which it uses, the others stay empty. Names and values are as the
+// reader would put them into a reason of its own.
+enum class Gap : std::uint8_t {
+  None,  // the note's reason is in its own words
+  // A text the source fills in where the part is placed, which no TextFill
+  // stands for, on a board or in a schematic. value: the text.
+  BoardPlaceholder,
+  SchematicPlaceholder,
+  // A pad of no size, so without copper, that pins connect to. value,
+  // second: its width and height as written.
+  PadOfNoSize,
+  PinSwapLevel,        // a pin or unit in a group of swappable ones
+  ManagedLibraryLink,  // value: an attribute that links to a managed library
+  LibraryDescription,  // a description of the whole library
+  // A layer whose role no Layer has: its items go to user layer `number`,
+  // `shared` with further such layers.
+  LayerWithoutRole,
+  UnitAddLevel,  // value: how a unit is added to a design, when not after the others
+  AnyPadRoute,   // a pin's pads of which any one may be routed
+  FootprintLinkParameters,  // `number` parameters of the linked footprint's model
+  FurtherFootprint,         // a footprint besides the linked one. value: the linked one
+  NonFootprintModel,        // a model other than a footprint. value: its type ("SIM"; "" unknown)
+  IeeeSymbol,               // a free IEEE symbol. value: its name
+  SymbolImage,              // an image in a symbol
+  FurtherDisplayModes,      // items of display modes after the normal one and one alternate
+  // Marks of a pin no PinShape shows. value: the mark's name.
+  PinInnerEdgeSymbol,  // inside the body's edge
+  PinOuterEdgeSymbol,  // outside it
+  PinIeeeSymbol,       // beside the pin
+  ClockWithActiveLowOutput,  // a clock pin marked as an active-low output
+  // Pins that show their names (numbers) while the symbol hides them, or
+  // the other way round: `shown` is what the source does with them.
+  PinNameVisibility,
+  PinNumberVisibility,
+  // A pin mapped to several pads. value: the further ones; second: the footprint.
+  PinToFurtherPads,
+  // A pin numbered after the pad it is mapped to. value: the pad; second: the footprint.
+  PinNumberedAfterPad,
+  PinParameter,  // value: the text of a pin's parameter
+  // A hidden pin joined to a net other than its name. value: the net; second: the pin's name.
+  HiddenPinNet,
+};
+
+// The source's values a Gap is worded with.
+struct GapFigures {
+  std::string value = {};
+  std::string second = {};
+  std::size_t number = 0;
+  bool shown = false;
+  bool shared = false;
+  friend auto operator<=>(const GapFigures&, const GapFigures&) = default;
+};
+
 // What was not converted, or converted only approximately, and why.
 struct Note {
-  std::string item;    // the source item, as a person would find it: "<frame> at (1, 2)"
-  std::string reason;  // why it is missing or approximated
+  std::string item = {};    // the source item, as a person would find it: "<frame> at (1, 2)"
+  std::string reason = {};  // why it is missing or approximated; empty for a gap
   bool approximated = false;  // converted, but not exactly (else left out)
+  Gap gap = Gap::None;  // else the reason is a feature the output cannot hold
+  GapFigures figures = {};
 };
 
 // Per part: what the source held, by kind of source element, and notes.
