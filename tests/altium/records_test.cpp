@@ -148,7 +148,6 @@ TEST(PcbRecords, NameBlock) {
 }
 
 TEST(PcbUnits, TenThousandUnitsAreOneMil) {
-  EXPECT_DOUBLE_EQ(pcb_mils(10000), 1.0);
   EXPECT_DOUBLE_EQ(pcb_mm(10000), 0.0254);
   EXPECT_DOUBLE_EQ(pcb_mm(-1000000), -2.54);
 }

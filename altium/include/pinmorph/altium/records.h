@@ -63,10 +63,8 @@ SchRecordStream split_sch_records(Bytes data);
 // ---- PCB records ----
 
 // One internal unit is 1/10000 mil.
-constexpr double kPcbMilsPerUnit = 1e-4;
 constexpr double kPcbMmPerUnit = 2.54e-6;
 inline double pcb_mm(std::int64_t units) { return static_cast<double>(units) * kPcbMmPerUnit; }
-inline double pcb_mils(std::int64_t units) { return static_cast<double>(units) * kPcbMilsPerUnit; }
 
 // Record type bytes of a footprint's Data stream.
 namespace pcb_record {
