@@ -35,7 +35,7 @@ SchRecordStream split_sch_records(Bytes data) {
   for (;;) {
     Result<std::optional<SchRecord>> r = next_sch_record(data, pos, out.records.size());
     if (!r) {
-      out.stopped = r.error().message();
+      out.stopped = std::move(r).error();
       break;
     }
     if (!*r) break;

@@ -31,7 +31,7 @@ TEST(SchRecords, SplitsBodiesWithTheirTypeIndexAndOffset) {
   const Data d = concat({sch_record(3, kSchTextRecord), sch_record(70000, kSchBinaryRecord),
                          sch_record(1, kSchTextRecord)});
   const SchRecordStream s = split_sch_records(d);
-  EXPECT_EQ(s.stopped, "");
+  EXPECT_FALSE(s.stopped);
   ASSERT_EQ(s.records.size(), 3u);
   EXPECT_EQ(s.records[1].index, 1u);
   EXPECT_EQ(s.records[1].offset, 7u);
@@ -64,7 +64,7 @@ TEST(SchRecords, WhatEndsTheWalk) {
     SCOPED_TRACE(c.label);
     const SchRecordStream s = split_sch_records(c.data);
     EXPECT_EQ(s.records.size(), c.records);
-    EXPECT_EQ(s.stopped, c.stopped);
+    EXPECT_EQ(s.stopped ? s.stopped->message() : "", c.stopped);
   }
 }
 

@@ -93,15 +93,15 @@ pinmorph::Result<parts::Symbol> convert_component(const ComponentStreams& in, co
   if (header == b.items.end()) {
     std::string why = "its Data stream holds no component record among " +
                       std::to_string(b.items.size()) + " record(s)";
-    if (!stream.stopped.empty()) why += " (" + stream.stopped + ")";
+    if (stream.stopped) why += " (" + stream.stopped->message() + ")";
     return pinmorph::Error(why);
   }
   b.component_record = header->record->index;
   count(b, "component");
   read_header(b, {header->record, header->kind, properties_of(*header->record)}, in.storage);
-  if (!stream.stopped.empty())
+  if (stream.stopped)
     left_out(b, "records after record " + std::to_string(stream.records.size()),
-             "the Data stream could not be read further: " + stream.stopped);
+             "the Data stream could not be read further: " + stream.stopped->message());
   std::size_t pin_ordinal = 0;
   for (const Item& listed : b.items) {
     if (&listed == &*header) continue;

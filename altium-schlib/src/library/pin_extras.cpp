@@ -48,8 +48,8 @@ using EntryHandler = std::function<void(std::size_t pin, std::span<const std::ui
 void walk_entries(std::span<const std::uint8_t> stream, std::string_view stream_name,
                   PinExtras& out, const EntryHandler& handle) {
   pinmorph::altium::SchRecordStream records = pinmorph::altium::split_sch_records(stream);
-  if (!records.stopped.empty())
-    out.problems.push_back(std::string(stream_name) + ": " + records.stopped);
+  if (records.stopped)
+    out.problems.push_back(std::string(stream_name) + ": " + records.stopped->message());
   std::size_t budget = kInflateRatio * stream.size() + kMaxEntryBytes;
   std::vector<std::uint8_t> buffer;
   for (const pinmorph::altium::SchRecord& r : records.records) {

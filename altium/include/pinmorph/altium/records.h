@@ -56,7 +56,7 @@ Result<std::optional<SchRecord>> next_sch_record(Bytes data, std::size_t& pos, s
 
 struct SchRecordStream {
   std::vector<SchRecord> records;
-  std::string stopped;  // why the walk ended early; empty when it read every record
+  std::optional<Error> stopped;  // why the walk ended early; none when it read every record
 };
 SchRecordStream split_sch_records(Bytes data);
 
