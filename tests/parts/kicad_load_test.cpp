@@ -77,10 +77,18 @@ class KicadLoad : public ::testing::Test {
     if (!have_kicad_cli()) GTEST_SKIP() << "kicad-cli is not installed";
     dir_ = fs::temp_directory_path() / ("pinmorph-kicad-load-" + std::to_string(getpid()));
     fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    fs::create_directories(dir_ / "tmp");
+    fs::create_directories(dir_ / "home");
   }
   void TearDown() override {
     if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  // kicad-cli with its settings and its instance lock in this test's own
+  // folder: two copies started at once (the tests run in parallel) would
+  // otherwise share /tmp/org.kicad.kicad and warn of each other's lock file.
+  CommandRun kicad_cli(const std::string& arguments) const {
+    return run("TMPDIR='" + (dir_ / "tmp").string() + "' HOME='" + (dir_ / "home").string() +
+               "' kicad-cli " + arguments);
   }
   fs::path dir_;
 };
@@ -91,7 +99,7 @@ TEST_F(KicadLoad, FootprintWithEveryItem) {
   fs::create_directories(dir_ / "in.pretty");
   write(dir_ / "in.pretty" / (fp.name + ".kicad_mod"), written);
 
-  const CommandRun svg = run("kicad-cli fp export svg '" + (dir_ / "in.pretty").string() + "' -o '" +
+  const CommandRun svg = kicad_cli("fp export svg '" + (dir_ / "in.pretty").string() + "' -o '" +
                       (dir_ / "svg").string() + "'");
   EXPECT_EQ(svg.status, 0) << svg.output;
   EXPECT_EQ(svg.output.find("Warning"), std::string::npos) << svg.output;
@@ -99,7 +107,7 @@ TEST_F(KicadLoad, FootprintWithEveryItem) {
   // KiCad's own re-save holds the same items on the same layers (unknown
   // layers would turn into "Rescue"); it adds its Datasheet and Description
   // properties on F.Fab.
-  const CommandRun upgrade = run("kicad-cli fp upgrade '" + (dir_ / "in.pretty").string() + "' -o '" +
+  const CommandRun upgrade = kicad_cli("fp upgrade '" + (dir_ / "in.pretty").string() + "' -o '" +
                           (dir_ / "out.pretty").string() + "' --force");
   ASSERT_EQ(upgrade.status, 0) << upgrade.output;
   const std::string saved = read(dir_ / "out.pretty" / (fp.name + ".kicad_mod"));
@@ -136,14 +144,14 @@ TEST_F(KicadLoad, SymbolLibraryWithEveryItem) {
   write(file, written);
 
   const CommandRun svg =
-      run("kicad-cli sym export svg '" + file.string() + "' -o '" + (dir_ / "svg").string() + "'");
+      kicad_cli("sym export svg '" + file.string() + "' -o '" + (dir_ / "svg").string() + "'");
   EXPECT_EQ(svg.status, 0) << svg.output;
   EXPECT_EQ(svg.output.find("Warning"), std::string::npos) << svg.output;
   // Both units of the first symbol, each in both body styles.
   EXPECT_TRUE(fs::exists(dir_ / "svg" / "EVERY_unit2_demorgan.svg")) << svg.output;
 
   const CommandRun upgrade =
-      run("kicad-cli sym upgrade '" + file.string() + "' -o '" + (dir_ / "out.kicad_sym").string() +
+      kicad_cli("sym upgrade '" + file.string() + "' -o '" + (dir_ / "out.kicad_sym").string() +
           "' --force");
   ASSERT_EQ(upgrade.status, 0) << upgrade.output;
   const std::string saved = read(dir_ / "out.kicad_sym");
