@@ -6,11 +6,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "pinmorph/model3d.h"
 #include "step_protocol.h"
@@ -101,13 +104,32 @@ std::string step_maker_next_to_program() {
 
 StepMaker program_step_maker(std::string program) {
   return [program = std::move(program)](std::span<const Prism> prisms) {
+    // One maker per core, each given a run of consecutive prisms: a STEP
+    // file takes milliseconds of OpenCASCADE's time, which the cores share.
+    const std::size_t makers = std::min<std::size_t>(
+        std::max(1u, std::thread::hardware_concurrency()), (prisms.size() + 7) / 8);
+    std::vector<std::vector<Result<std::string>>> parts(makers);
+    auto make = [&](std::size_t k) {
+      const std::size_t from = prisms.size() * k / makers, to = prisms.size() * (k + 1) / makers;
+      const std::span<const Prism> some = prisms.subspan(from, to - from);
+      Result<std::string> answer = run(program, protocol::encode_prisms(some), answer_bound(some));
+      std::optional<std::vector<Result<std::string>>> results;
+      if (answer) results = protocol::decode_results(*answer, some.size());
+      if (results) {
+        parts[k] = std::move(*results);
+        return;
+      }
+      const Error why = answer ? Error("the STEP maker's answer cannot be read") : answer.error();
+      for (std::size_t i = 0; i < some.size(); ++i) parts[k].emplace_back(why);
+    };
+    std::vector<std::thread> others;
+    for (std::size_t k = 1; k < makers; ++k) others.emplace_back(make, k);
+    if (makers > 0) make(0);
+    for (std::thread& t : others) t.join();
     std::vector<Result<std::string>> out;
-    Result<std::string> answer = run(program, protocol::encode_prisms(prisms), answer_bound(prisms));
-    std::optional<std::vector<Result<std::string>>> results;
-    if (answer) results = protocol::decode_results(*answer, prisms.size());
-    if (results) return std::move(*results);
-    const Error why = answer ? Error("the STEP maker's answer cannot be read") : answer.error();
-    for (std::size_t i = 0; i < prisms.size(); ++i) out.emplace_back(why);
+    out.reserve(prisms.size());
+    for (auto& part : parts)
+      for (auto& r : part) out.push_back(std::move(r));
     return out;
   };
 }

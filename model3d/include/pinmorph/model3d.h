@@ -59,7 +59,8 @@ using StepMaker = std::function<std::vector<Result<std::string>>(std::span<const
 // The STEP maker program beside the running program.
 std::string step_maker_next_to_program();
 
-// A StepMaker that runs `program` once for all the prisms it is given.
+// A StepMaker that runs `program`, once per core at most, each run making
+// a share of the prisms it is given.
 StepMaker program_step_maker(std::string program);
 
 struct OutputFile {
