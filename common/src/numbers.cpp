@@ -127,6 +127,34 @@ std::optional<std::string> small_fixed(double value, int decimals) {
 std::optional<std::string> small_fixed(double, int) { return std::nullopt; }
 #endif
 
+// `value` in shortest form when it is a whole number of millionths below
+// 1e9, as lengths rounded to the micrometre are: n / 1e6 then reads back to
+// `value`, and no decimal with fewer digits does (any such decimal is
+// another whole number of millionths, at least 1e-6 away, where doubles lie
+// less than 1.2e-7 apart), so n's digits with the point six places in and
+// the trailing zeros dropped are std::to_chars's text. Nothing for other
+// values, and for zero (whose sign to_chars keeps).
+std::optional<std::string> micrometre_shortest(double value) {
+  if (!(std::fabs(value) < 1e9) || value == 0) return std::nullopt;
+  const std::int64_t n = std::llround(value * 1e6);
+  if (static_cast<double>(n) / 1e6 != value) return std::nullopt;
+  std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  char buf[32];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  std::uint64_t places = magnitude % 1000000, whole = magnitude / 1000000;
+  int kept = 6;
+  for (; kept > 0 && places % 10 == 0; --kept) places /= 10;
+  for (int i = 0; i < kept; ++i, places /= 10) *--p = static_cast<char>('0' + places % 10);
+  if (kept > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (n < 0) *--p = '-';
+  return std::string(p, end);
+}
+
 std::string non_finite(double value) {
   if (std::isnan(value)) return "NaN";
   return value < 0 ? "-inf" : "inf";
@@ -180,6 +208,7 @@ std::string fixed(double value, int decimals) {
 
 std::string shortest(double value) {
   if (!std::isfinite(value)) return non_finite(value);
+  if (std::optional<std::string> text = micrometre_shortest(value)) return std::move(*text);
   char buf[400];
   auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
   if (ec != std::errc()) return non_finite(std::numeric_limits<double>::quiet_NaN());

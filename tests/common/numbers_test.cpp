@@ -97,6 +97,34 @@ TEST(Shortest, RoundTripsWithoutExponentOrTrailingPoint) {
   }
 }
 
+// Shortest output is computed by hand for whole numbers of millionths; it
+// must be std::to_chars's text for those and for every other double.
+TEST(Shortest, SameAsToCharsForAnyDouble) {
+  auto expected = [](double v) {
+    char buf[400];
+    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return std::string(buf, ptr);
+  };
+  std::mt19937_64 rng(5);
+  std::vector<double> values = {1e-6, -1e-6, 0.5e-6, 999999999.999999, 1e9, -999999999.999999,
+                                0.1, 0.3, 0.1 + 0.2, 2.54, 0.000127, 1234.5678, 1000000,
+                                std::numeric_limits<double>::denorm_min()};
+  for (int i = 0; i < 50000; ++i) {
+    std::uint64_t bits = rng();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) values.push_back(v);
+    // Lengths and angles rounded to the micrometre, of every magnitude
+    // below the limit and a little above it.
+    const double scale = std::pow(10.0, static_cast<double>(rng() % 17) - 6);
+    const double x = static_cast<double>(static_cast<std::int64_t>(rng() % 2000001) - 1000000) *
+                     scale / 1e6;
+    values.push_back(std::round(x * 1e6) / 1e6);
+    values.push_back(x);
+  }
+  for (double v : values) ASSERT_EQ(shortest(v), expected(v)) << v;
+}
+
 // Lengths stored in steps of 2.54 nm, as millimetres: half a step takes the
 // step's noise off, a value further from a short decimal than that stays.
 TEST(ShortestWithin, WritesTheShortestDecimalWithinTheTolerance) {
