@@ -3,14 +3,12 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 #include "cli.h"
 #include "input_walk.h"
@@ -21,6 +19,7 @@
 #include "pinmorph/error.h"
 #include "pinmorph/fileio.h"
 #include "pinmorph/model3d.h"
+#include "pinmorph/parallel.h"
 #include "pinmorph/parts/gallery.h"
 #include "pinmorph/parts/kicad.h"
 #include "pinmorph/parts/names.h"
@@ -93,6 +92,7 @@ struct Job {
   bool previews = false;
   std::shared_ptr<const output_set::FileIds> inputs;  // of every job: no output may replace one
   std::string board;  // the board read with a schematic, or ""
+  unsigned workers = 1;  // threads the job may use
 };
 
 struct Outcome {
@@ -185,39 +185,53 @@ Result<std::string> convert(const Job& job, bool& partial,
   pinmorph::parts::ReportPaths shown{.input = shown_input(job),
                                      .symbol_library = "",
                                      .footprint_library = ""};
+  // Every file but the report is made and staged on the job's threads,
+  // one task each; the first that failed (in the order below) is the
+  // error. Each text is written as it is made; only the page is held.
+  std::optional<pinmorph::parts::GalleryPage> page;
+  if (job.previews)
+    page = pinmorph::parts::gallery_page(*lib, {job.name, previews_folder, report_file});
+  const std::size_t symbol_tasks = symbols ? 1 : 0,
+                    footprint_tasks = footprints ? lib->footprints.size() : 0,
+                    model_tasks = footprints ? models.files.size() : 0,
+                    picture_tasks = page ? page->pictures.size() : 0,
+                    page_tasks = page ? 1 : 0;
+  const std::size_t tasks =
+      symbol_tasks + footprint_tasks + model_tasks + picture_tasks + page_tasks;
+  std::vector<std::optional<Error>> failures(tasks);
+  pinmorph::parallel_for(tasks, job.workers, [&](std::size_t task) {
+    std::size_t i = task;
+    std::optional<Error>& failed = failures[task];
+    if (i < symbol_tasks) {
+      failed = set->write("", sym_file, pinmorph::parts::kicad_symbol_library(*lib));
+    } else if ((i -= symbol_tasks) < footprint_tasks) {
+      const pinmorph::parts::Footprint& fp = lib->footprints[i];
+      failed = set->write(fp_folder, fp.name + ".kicad_mod",
+                          pinmorph::parts::kicad_footprint(fp, models.footprint_models[i]));
+    } else if ((i -= footprint_tasks) < model_tasks) {
+      const pinmorph::model3d::OutputFile& f = models.files[i];
+      failed = set->write(models_folder, f.path.substr(models_folder.size() + 1), f.bytes);
+    } else if ((i -= model_tasks) < picture_tasks) {
+      const pinmorph::parts::PictureSpec& p = page->pictures[i];
+      failed = set->write(previews_folder, p.name, pinmorph::parts::picture_svg(*lib, p));
+    } else {
+      failed = set->write("", page_file, page->html);
+    }
+  });
+  for (std::optional<Error>& failed : failures)
+    if (failed) return std::move(*failed);
+
   std::string line;
   if (symbols) {
-    if (auto err = set->write("", sym_file, pinmorph::parts::kicad_symbol_library(*lib)))
-      return std::move(*err);
     shown.symbol_library = shown_path(sym_file);
     libraries.push_back({lib_tables::Kind::Symbols, job.name, sym_file});
     line += shown.symbol_library + " (" + count_of(lib->symbols.size(), "symbol") + ")";
   }
   if (footprints) {
-    for (std::size_t i = 0; i < lib->footprints.size(); ++i) {
-      const pinmorph::parts::Footprint& fp = lib->footprints[i];
-      if (auto err = set->write(fp_folder, fp.name + ".kicad_mod",
-                                pinmorph::parts::kicad_footprint(fp, models.footprint_models[i])))
-        return std::move(*err);
-    }
-    for (const pinmorph::model3d::OutputFile& f : models.files)
-      if (auto err = set->write(models_folder, f.path.substr(models_folder.size() + 1), f.bytes))
-        return std::move(*err);
     shown.footprint_library = shown_path(fp_folder);
     libraries.push_back({lib_tables::Kind::Footprints, job.name, fp_folder});
     line += (line.empty() ? "" : " + ") + shown.footprint_library + " (" +
             count_of(lib->footprints.size(), "footprint") + ")";
-  }
-  // --previews: every part's pictures in <name>.previews/ and the page that
-  // shows them, <name>.html.
-  if (job.previews) {
-    // Each picture is written as it is drawn; only the page is held.
-    const pinmorph::parts::GalleryPage page =
-        pinmorph::parts::gallery_page(*lib, {job.name, previews_folder, report_file});
-    for (const pinmorph::parts::PictureSpec& p : page.pictures)
-      if (auto err = set->write(previews_folder, p.name, pinmorph::parts::picture_svg(*lib, p)))
-        return std::move(*err);
-    if (auto err = set->write("", page_file, page.html)) return std::move(*err);
   }
   nlohmann::ordered_json report = pinmorph::parts::library_report(*lib, names, shown);
   const std::vector<std::string> kept = set->kept();
@@ -266,19 +280,13 @@ Outcome run_job(const Job& job) {
   return o;
 }
 
-// Runs every job on all cores; outcomes in job order.
-std::vector<Outcome> run_all(const std::vector<Job>& jobs) {
+// Runs every job on all cores, a job at a time per core, or one job on
+// all of them; outcomes in job order.
+std::vector<Outcome> run_all(std::vector<Job>& jobs) {
   std::vector<Outcome> outcomes(jobs.size());
-  std::atomic<std::size_t> next{0};
-  auto worker = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();) outcomes[i] = run_job(jobs[i]);
-  };
-  const std::size_t threads =
-      std::min<std::size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
-  worker();
-  for (std::thread& t : pool) t.join();
+  for (Job& job : jobs) job.workers = pinmorph::workers_for(jobs.size());
+  pinmorph::parallel_for(jobs.size(), pinmorph::workers_for(1),
+                         [&](std::size_t i) { outcomes[i] = run_job(jobs[i]); });
   return outcomes;
 }
 

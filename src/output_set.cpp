@@ -224,6 +224,7 @@ OutputSet::OutputSet(OutputSet&& o) noexcept
       stale_files_(std::move(o.stale_files_)),
       previous_(std::move(o.previous_)),
       staged_(std::move(o.staged_)),
+      staged_lock_(std::move(o.staged_lock_)),
       inputs_(std::move(o.inputs_)),
       committed_(o.committed_) {}
 
@@ -248,19 +249,23 @@ std::optional<Error> OutputSet::write(std::string_view folder, std::string_view 
                                       std::string_view content) {
   const std::string path =
       folder.empty() ? std::string(name) : std::string(folder) + "/" + std::string(name);
-  const std::string shown = pinmorph::display_path(pinmorph::join_path(dir_, path));
+  auto shown = [&] { return pinmorph::display_path(pinmorph::join_path(dir_, path)); };
   const bool declared =
       folder.empty() ? std::ranges::find(outputs_.files, name) != outputs_.files.end()
                      : std::ranges::find(outputs_.folders, folder) != outputs_.folders.end();
-  if (!declared || name.empty() || name.find('/') != std::string_view::npos || name == "." ||
-      name == ".." || !staged_.insert(path).second)
-    return Error("writing " + shown + ": not an output of this library, or written twice");
+  const bool valid = declared && !name.empty() && name.find('/') == std::string_view::npos &&
+                     name != "." && name != "..";
+  if (!valid || [&] {
+        std::lock_guard<std::mutex> guard(*staged_lock_);
+        return !staged_.insert(path).second;
+      }())
+    return Error("writing " + shown() + ": not an output of this library, or written twice");
   Fd fd(::openat(staging_fd_, path.c_str(),
                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (fd.fd < 0) return Error::os(errno).context("writing " + shown);
+  if (fd.fd < 0) return Error::os(errno).context("writing " + shown());
   std::optional<Error> err = write_all(fd.fd, content);
   if (!err && ::close(std::exchange(fd.fd, -1)) != 0) err = Error::os(errno);
-  if (err) return std::move(*err).context("writing " + shown);
+  if (err) return std::move(*err).context("writing " + shown());
   return std::nullopt;
 }
 

@@ -32,6 +32,7 @@
 #include <set>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -69,7 +70,8 @@ class OutputSet {
   ~OutputSet();
 
   // Stages the file `name` in the output folder (`folder` empty) or in one
-  // of the output folders. Each name is written once.
+  // of the output folders. Each name is written once. Several threads may
+  // write at once.
   std::optional<pinmorph::Error> write(std::string_view folder, std::string_view name,
                                        std::string_view content);
 
@@ -98,6 +100,7 @@ class OutputSet {
   std::vector<std::string> stale_files_;    // files of the last run not written now
   std::set<std::string> previous_;          // the last run's manifest entries
   std::set<std::string> staged_;            // "<folder>/<name>" or "<name>"
+  std::unique_ptr<std::mutex> staged_lock_ = std::make_unique<std::mutex>();
   std::shared_ptr<const FileIds> inputs_;
   bool committed_ = false;
 };
