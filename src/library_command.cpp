@@ -130,15 +130,19 @@ Result<pinmorph::parts::Library> read_with_board(library_formats::Kind kind,
 
 Result<std::string> convert(const Job& job, bool& partial,
                             std::vector<lib_tables::Library>& libraries) {
-  auto input = pinmorph::read_input(job.input);
+  // The input is mapped, not copied, and let go once read: the part model
+  // holds copies of what it keeps.
+  auto input = pinmorph::map_input(job.input);
   if (!input) return std::move(input).error().context("reading");
-  const auto bytes = pinmorph::byte_span(input->bytes);
+  input->map_all();
+  const auto bytes = pinmorph::byte_span(input->bytes());
   auto kind = library_formats::detect(bytes, cli::extension(job.input));
   if (!kind) return std::move(kind).error();
   auto lib = job.board.empty() ? library_formats::read(*kind, bytes)
                                : read_with_board(*kind, bytes, job.board);
+  if (input->changed()) return Error("the file changed while it was read").context("reading");
   if (!lib) return std::move(lib).error();
-  input->bytes = std::string();
+  *input = pinmorph::MappedInput::of_bytes(std::string(), input->id());
 
   const std::vector<pinmorph::parts::NameMapping> names =
       pinmorph::parts::assign_names(*lib, job.name);

@@ -71,24 +71,23 @@ std::optional<double> simple_decimal(std::string_view text) {
   return static_cast<double>(mantissa) / kPowersOfTen[scale];
 }
 
-// `value` rounded to `decimals` places, written as std::to_chars writes it,
+constexpr std::uint64_t kIntegerPowersOfTen[] = {1,         10,         100,       1000,
+                                          10000,     100000,     1000000,   10000000,
+                                          100000000, 1000000000};
+
+// |value| * 10^decimals rounded to a whole number, ties to the even one,
 // computed exactly in integers: the double is m * 2^e with an integer m
-// below 2^53, so value * 10^decimals is m * 10^decimals * 2^e, which 128
+// below 2^53, so |value| * 10^decimals is m * 10^decimals * 2^e, which 128
 // bits hold for the magnitudes and places handled here (below 2^53 and at
 // most 9 places); the remainder of the division by 2^-e decides the
-// rounding, ties to the even digit. Nothing for other values (left to
-// std::to_chars).
+// rounding. Nothing for other values.
 #if defined(__SIZEOF_INT128__)
 __extension__ typedef unsigned __int128 u128;
 
-std::optional<std::string> small_fixed(double value, int decimals) {
-  static constexpr std::uint64_t kPowersOfTen[] = {1,         10,         100,
-                                                   1000,      10000,      100000,
-                                                   1000000,   10000000,   100000000,
-                                                   1000000000};
+std::optional<std::uint64_t> scaled_magnitude(double value, int decimals) {
   if (decimals < 0 || decimals > 9) return std::nullopt;
   const double magnitude = std::fabs(value);
-  const std::uint64_t scale = kPowersOfTen[decimals];
+  const std::uint64_t scale = kIntegerPowersOfTen[decimals];
   // Below 2^53 (m * 2^e with e <= 0) and with the rounded result below
   // 10^18 (it fits 64 bits).
   if (!(magnitude < 9007199254740992.0 && magnitude * static_cast<double>(scale) < 1e18))
@@ -109,10 +108,19 @@ std::optional<std::string> small_fixed(double value, int decimals) {
     const u128 half = u128{1} << (shift - 1);
     if (rest > half || (rest == half && (q & 1) != 0)) ++q;
   }
-  // Digits: the whole part, then the places, zero-padded.
+  return q;
+}
+#else
+std::optional<std::uint64_t> scaled_magnitude(double, int) { return std::nullopt; }
+#endif
+
+// q / 10^decimals written out: the whole part, then `decimals` places,
+// zero-padded, after a '-' when `negative`.
+std::string decimal_text(bool negative, std::uint64_t q, int decimals) {
   char buf[48];
   char* end = buf + sizeof buf;
   char* p = end;
+  const std::uint64_t scale = kIntegerPowersOfTen[decimals];
   std::uint64_t whole = q / scale, places = q % scale;
   for (int i = 0; i < decimals; ++i, places /= 10) *--p = static_cast<char>('0' + places % 10);
   if (decimals > 0) *--p = '.';
@@ -120,12 +128,27 @@ std::optional<std::string> small_fixed(double value, int decimals) {
     *--p = static_cast<char>('0' + whole % 10);
     whole /= 10;
   } while (whole != 0);
-  if (std::signbit(value)) *--p = '-';
+  if (negative) *--p = '-';
   return std::string(p, end);
 }
-#else
-std::optional<std::string> small_fixed(double, int) { return std::nullopt; }
-#endif
+
+// `value` rounded to `decimals` places, written as std::to_chars writes it;
+// nothing where scaled_magnitude cannot tell (left to std::to_chars).
+std::optional<std::string> small_fixed(double value, int decimals) {
+  const std::optional<std::uint64_t> q = scaled_magnitude(value, decimals);
+  if (!q) return std::nullopt;
+  return decimal_text(std::signbit(value), *q, decimals);
+}
+
+// A decimal with its point's trailing zeros dropped, and the point too
+// when nothing is left after it: "1.500" gives "1.5", "2.000" gives "2".
+std::string without_trailing_zeros(std::string text) {
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  return text;
+}
 
 // `value` in shortest form when it is a whole number of millionths below
 // 1e9, as lengths rounded to the micrometre are: n / 1e6 then reads back to
@@ -138,21 +161,9 @@ std::optional<std::string> micrometre_shortest(double value) {
   if (!(std::fabs(value) < 1e9) || value == 0) return std::nullopt;
   const std::int64_t n = std::llround(value * 1e6);
   if (static_cast<double>(n) / 1e6 != value) return std::nullopt;
-  std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  char buf[32];
-  char* end = buf + sizeof buf;
-  char* p = end;
-  std::uint64_t places = magnitude % 1000000, whole = magnitude / 1000000;
-  int kept = 6;
-  for (; kept > 0 && places % 10 == 0; --kept) places /= 10;
-  for (int i = 0; i < kept; ++i, places /= 10) *--p = static_cast<char>('0' + places % 10);
-  if (kept > 0) *--p = '.';
-  do {
-    *--p = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
-  if (n < 0) *--p = '-';
-  return std::string(p, end);
+  return without_trailing_zeros(
+      decimal_text(n < 0, n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n),
+                   6));
 }
 
 std::string non_finite(double value) {
@@ -222,15 +233,21 @@ std::string shortest_within(double value, double tolerance) {
   // earlier for any tolerance of use.
   constexpr int kMaxPlaces = 17;
   for (int places = 0; places <= kMaxPlaces; ++places) {
+    // Up to 15 digits, the text reads back as its digits over a power of
+    // ten (parse_float's fast path), so only the one kept is written.
+    if (const std::optional<std::uint64_t> q = scaled_magnitude(value, places);
+        q && *q < 1000000000000000) {
+      double back = static_cast<double>(*q) / static_cast<double>(kIntegerPowersOfTen[places]);
+      if (std::signbit(value)) back = -back;
+      if (std::fabs(back - value) > tolerance) continue;
+      if (back == 0) return "0";
+      return without_trailing_zeros(decimal_text(std::signbit(value), *q, places));
+    }
     std::string text = fixed(value, places);
     const std::optional<double> back = parse_float(text);
     if (!back || std::fabs(*back - value) > tolerance) continue;
-    if (text.find('.') != std::string::npos) {
-      while (text.back() == '0') text.pop_back();
-      if (text.back() == '.') text.pop_back();
-    }
     if (*back == 0) return "0";
-    return text;
+    return without_trailing_zeros(std::move(text));
   }
   return shortest(value);
 }

@@ -166,6 +166,38 @@ TEST(ShortestWithin, WritesTheShortestDecimalWithinTheTolerance) {
   }
 }
 
+// The same text as the definition gives, written with the standard
+// library alone: the first place count whose std::to_chars rounding reads
+// back (strtod) within the tolerance, trailing zeros dropped.
+TEST(ShortestWithin, SameAsToCharsAndStrtod) {
+  auto expected = [](double v, double tolerance) -> std::string {
+    for (int places = 0; places <= 17; ++places) {
+      char buf[400];
+      auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, places);
+      std::string text(buf, ptr);
+      const double back = std::strtod(text.c_str(), nullptr);
+      if (std::fabs(back - v) > tolerance) continue;
+      if (back == 0) return "0";
+      if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+      }
+      return text;
+    }
+    return "(none)";
+  };
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 50000; ++i) {
+    const double scale = std::pow(10.0, static_cast<double>(rng() % 16) - 6);
+    const double v = static_cast<double>(static_cast<std::int64_t>(rng() % 2000001) - 1000000) *
+                     scale / 1000;
+    const double tolerance = std::pow(10.0, -static_cast<double>(rng() % 12)) * 1.27;
+    const std::string want = expected(v, tolerance);
+    if (want == "(none)") continue;
+    ASSERT_EQ(shortest_within(v, tolerance), want) << v << " within " << tolerance;
+  }
+}
+
 TEST(ParseFloat, AcceptsTheDecimalGrammar) {
   struct Case {
     const char* text;
