@@ -27,11 +27,14 @@ void* volatile gap = nullptr;
 void* volatile probe = nullptr;
 
 void prepare() {
-  // Large tables stay in the heap, which grows 8 MiB at a time and is not
-  // given back piecemeal: the process is short-lived.
+  // Large tables stay in the heap, which grows 64 MiB at a time and is not
+  // given back piecemeal: the process is short-lived. The growth is only
+  // address space until touched; taken in one step, all of it lies in the
+  // range advised below (a later step would be a range of its own, in
+  // small pages).
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  mallopt(M_TOP_PAD, 8 << 20);
+  mallopt(M_TOP_PAD, 64 << 20);
   // A block a little larger than the heap's free end grows the heap. It
   // is carved from where the free end began, touching only its two ends,
   // and freed it joins the free end again.

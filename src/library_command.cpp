@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "cli.h"
+#include "heap.h"
 #include "input_walk.h"
 #include "lib_tables.h"
 #include "library_formats.h"
@@ -327,6 +328,9 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
     return kUsage;
   }
 
+  // A library's part model takes some times the library's size: in fresh
+  // small pages that would cost more than all of the converting.
+  heap::use_huge_pages();
   // A file-size limit must not kill the process halfway through: writes
   // past it fail (EFBIG) and the library's outputs stay as they were.
   ::signal(SIGXFSZ, SIG_IGN);
