@@ -79,8 +79,10 @@ gp_Pnt arc_middle(parts::Point a, parts::Point b, double sweep, double z) {
   return {cx + rx * c - ry * s, cy + rx * s + ry * c, z};
 }
 
-// The solid of one prism; a null shape when its outline makes no face.
+// The solid of one prism; a null shape when its outline makes no face or
+// it has no height.
 TopoDS_Shape solid(const Prism& prism) {
+  if (!(prism.z_high - prism.z_low >= kMinEdge)) return {};
   const std::vector<parts::Vertex>& v = prism.outline->vertices;
   BRepBuilderAPI_MakeWire wire;
   const double z = prism.z_low;
@@ -101,11 +103,13 @@ TopoDS_Shape solid(const Prism& prism) {
   if (!wire.IsDone() || !wire.Wire().Closed()) return {};
   BRepBuilderAPI_MakeFace face(wire.Wire(), true);
   if (!face.IsDone()) return {};
+  // The face is checked, not the solid: sweeping a valid planar face makes
+  // a valid solid, and the face holds all that can go wrong (an outline
+  // that crosses itself), at a fraction of the solid's checking time.
+  if (!BRepCheck_Analyzer(face.Face()).IsValid()) return {};
   BRepPrimAPI_MakePrism sweep(face.Face(), gp_Vec(0, 0, prism.z_high - prism.z_low));
   if (!sweep.IsDone()) return {};
-  TopoDS_Shape out = sweep.Shape();
-  if (!BRepCheck_Analyzer(out).IsValid()) return {};
-  return out;
+  return sweep.Shape();
 }
 
 Handle(TCollection_HAsciiString) ascii(const std::string& text) {

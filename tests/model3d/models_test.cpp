@@ -95,8 +95,17 @@ TEST(Step, PrismsBecomeSolidsOfTheirOutlineAndHeights) {
     expect_box(r, c.box);
   }
 
-  const model3d::Prism bad{.outline = &bowtie, .z_low = 0, .z_high = 1, .colour = {}};
-  EXPECT_FALSE(model3d::prism_step(bad, "body").ok());
+  // No solid from an outline crossing itself, one on a line, or no height.
+  const Polygon line{{{{0, 0}, 0}, {{1, 1}, 0}, {{2, 2}, 0}}, true};
+  const model3d::Prism bad[] = {
+      {.outline = &bowtie, .z_low = 0, .z_high = 1, .colour = {}},
+      {.outline = &line, .z_low = 0, .z_high = 1, .colour = {}},
+      {.outline = &box, .z_low = 1, .z_high = 1, .colour = {}},
+      {.outline = &box, .z_low = 1, .z_high = 1 + 1e-9, .colour = {}},
+      {.outline = &box, .z_low = 2, .z_high = 1, .colour = {}},
+  };
+  for (const model3d::Prism& p : bad)
+    EXPECT_FALSE(model3d::prism_step(p, "body").ok()) << p.z_low << " to " << p.z_high;
 }
 
 TEST(Step, TheSameBodyGivesTheSameBytesInItsColour) {
