@@ -4,7 +4,7 @@
 
 #include "altium.h"
 #include "eagle.h"
-#include "heap.h"
+#include "pinmorph/heap.h"
 #include "library_command.h"
 #include "pinmorph/bytes.h"
 #include "pinmorph/error.h"
@@ -188,7 +188,7 @@ Result<std::string> convert(const Settings& s) {
   const std::string_view bytes = input->bytes();
 
   if (s.ext == "schlib" || s.ext == "pcblib" || has_ole2_signature(bytes) || s.ext == "intlib") {
-    heap::use_huge_pages();
+    pinmorph::heap::use_huge_pages();
     auto out = altium::convert(pinmorph::byte_span(bytes), input->id(), s.out_dir, s.name, s.ext,
                                /*previews=*/true);
     // The outputs were written from the bytes as they were read; the run

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "cli.h"
-#include "heap.h"
+#include "pinmorph/heap.h"
 #include "input_walk.h"
 #include "lib_tables.h"
 #include "library_formats.h"
@@ -330,7 +330,7 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
 
   // A library's part model takes some times the library's size: in fresh
   // small pages that would cost more than all of the converting.
-  heap::use_huge_pages();
+  pinmorph::heap::use_huge_pages();
   // A file-size limit must not kill the process halfway through: writes
   // past it fail (EFBIG) and the library's outputs stay as they were.
   ::signal(SIGXFSZ, SIG_IGN);

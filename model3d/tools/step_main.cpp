@@ -10,11 +10,14 @@
 #include <iterator>
 #include <string>
 
+#include "pinmorph/heap.h"
 #include "step.h"
 #include "step_protocol.h"
 
 int main() {
   using namespace pinmorph::model3d;
+  // OpenCASCADE's shapes and STEP entities fill some megabytes of heap.
+  pinmorph::heap::use_huge_pages();
   // Standard output carries the answer: whatever else writes there goes to
   // nowhere instead.
   const int answer = dup(STDOUT_FILENO);

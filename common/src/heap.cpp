@@ -1,4 +1,4 @@
-#include "heap.h"
+#include "pinmorph/heap.h"
 
 #include <cstdint>
 #include <cstdlib>  // defines __GLIBC__ where it is glibc's
@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-namespace heap {
+namespace pinmorph::heap {
 
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && defined(MADV_HUGEPAGE)
 
@@ -71,4 +71,4 @@ void use_huge_pages() {}
 
 #endif
 
-}  // namespace heap
+}  // namespace pinmorph::heap
