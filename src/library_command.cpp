@@ -139,7 +139,7 @@ Result<std::string> convert(const Job& job, bool& partial,
   const auto bytes = pinmorph::byte_span(input->bytes());
   auto kind = library_formats::detect(bytes, cli::extension(job.input));
   if (!kind) return std::move(kind).error();
-  auto lib = job.board.empty() ? library_formats::read(*kind, bytes)
+  auto lib = job.board.empty() ? library_formats::read(*kind, bytes, job.workers)
                                : read_with_board(*kind, bytes, job.board);
   if (input->changed()) return Error("the file changed while it was read").context("reading");
   if (!lib) return std::move(lib).error();
@@ -208,7 +208,7 @@ Result<std::string> convert(const Job& job, bool& partial,
     std::size_t i = task;
     std::optional<Error>& failed = failures[task];
     if (i < symbol_tasks) {
-      failed = set->write("", sym_file, pinmorph::parts::kicad_symbol_library(*lib));
+      failed = set->write("", sym_file, pinmorph::parts::kicad_symbol_library(*lib, job.workers));
     } else if ((i -= symbol_tasks) < footprint_tasks) {
       const pinmorph::parts::Footprint& fp = lib->footprints[i];
       failed = set->write(fp_folder, fp.name + ".kicad_mod",

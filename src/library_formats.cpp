@@ -78,12 +78,13 @@ pinmorph::Result<Kind> detect(std::span<const std::uint8_t> bytes, std::string_v
   return Error("unrecognized library format (expected .lbr / .sch / .brd / .SchLib / .PcbLib / .IntLib)");
 }
 
-pinmorph::Result<pinmorph::parts::Library> read(Kind kind, std::span<const std::uint8_t> bytes) {
+pinmorph::Result<pinmorph::parts::Library> read(Kind kind, std::span<const std::uint8_t> bytes,
+                                              unsigned workers) {
   switch (kind) {
     case Kind::PcbLib:
       return altium_pcblib::read_pcblib_library(bytes);
     case Kind::SchLib:
-      return altium_schlib::read_schlib_library(bytes);
+      return altium_schlib::read_schlib_library(bytes, workers);
     case Kind::IntLib:
       return intlib::read_intlib_library(bytes);
     case Kind::Eagle:

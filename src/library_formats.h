@@ -26,8 +26,10 @@ bool has_footprints(Kind kind);
 // which of <library>, <schematic> and <board> comes first.
 pinmorph::Result<Kind> detect(std::span<const std::uint8_t> bytes, std::string_view ext);
 
-// Reads the whole library with the reader of its kind.
-pinmorph::Result<pinmorph::parts::Library> read(Kind kind, std::span<const std::uint8_t> bytes);
+// Reads the whole library with the reader of its kind, on up to `workers`
+// threads where the reader can share its work.
+pinmorph::Result<pinmorph::parts::Library> read(Kind kind, std::span<const std::uint8_t> bytes,
+                                                unsigned workers = 1);
 
 // Reads an EAGLE schematic and its board as one library.
 pinmorph::Result<pinmorph::parts::Library> read_design_pair(std::span<const std::uint8_t> schematic,

@@ -25,7 +25,9 @@ namespace altium_schlib {
 // The library's symbols (format "Altium SchLib"). A component that cannot be
 // read at all is a Failure; the others convert as far as their records
 // read. Fails only when the bytes are not a readable compound document.
+// The components are read on up to `workers` threads; the result is the
+// same however many.
 pinmorph::Result<pinmorph::parts::Library> read_schlib_library(
-    std::span<const std::uint8_t> bytes);
+    std::span<const std::uint8_t> bytes, unsigned workers = 1);
 
 }  // namespace altium_schlib

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -11,6 +12,7 @@
 #include "pinmorph/parts/kicad_limits.h"
 #include "pinmorph/parts/kicad_format.h"
 #include "pinmorph/parts/kicad.h"
+#include "pinmorph/parallel.h"
 #include "pinmorph/text.h"
 
 namespace pinmorph::parts {
@@ -328,10 +330,22 @@ void append_symbol(std::string& out, const Symbol& sym) {
 
 }  // namespace
 
-std::string kicad_symbol_library(const Library& lib) {
-  std::string out =
+std::string kicad_symbol_library(const Library& lib, unsigned workers) {
+  // Each symbol's text is made on its own, then all are joined at once.
+  std::vector<std::string> texts(lib.symbols.size());
+  pinmorph::parallel_for(texts.size(), workers,
+                         [&](std::size_t i) { append_symbol(texts[i], lib.symbols[i]); });
+  constexpr std::string_view kHead =
       "(kicad_symbol_lib\n\t(version 20241209)\n\t(generator \"tarnel-pinmorph\")\n";
-  for (const Symbol& sym : lib.symbols) append_symbol(out, sym);
+  std::size_t size = kHead.size() + 2;
+  for (const std::string& t : texts) size += t.size();
+  std::string out;
+  out.reserve(size);
+  out += kHead;
+  for (std::string& t : texts) {
+    out += t;
+    std::string().swap(t);
+  }
   out += ")\n";
   return out;
 }

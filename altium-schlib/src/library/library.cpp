@@ -2,6 +2,7 @@
 // storage per component holding a Data stream (and, in newer files, PinFrac
 // and PinWideText streams).
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "altium_schlib_library.h"
@@ -9,6 +10,7 @@
 #include "pinmorph/altium/container.h"
 #include "pinmorph/bytes.h"
 #include "pinmorph/cfb.h"
+#include "pinmorph/parallel.h"
 
 namespace altium_schlib {
 
@@ -59,7 +61,8 @@ void check_listing(parts::Library& lib, const Properties& header,
 
 }  // namespace
 
-pinmorph::Result<parts::Library> read_schlib_library(std::span<const std::uint8_t> bytes) {
+pinmorph::Result<parts::Library> read_schlib_library(std::span<const std::uint8_t> bytes,
+                                                    unsigned workers) {
   std::vector<std::uint8_t> padded;
   pinmorph::Result<cfb::File> file = pinmorph::altium::open_container(bytes, padded);
   if (!file) return std::move(file).error();
@@ -82,22 +85,37 @@ pinmorph::Result<parts::Library> read_schlib_library(std::span<const std::uint8_
   const Fonts fonts = read_fonts(header, font_problems);
   for (std::string& p : font_problems) lib.notes.push_back({"FileHeader", std::move(p), true});
 
-  std::set<std::string> seen;
-  for (const cfb::Entry& storage : pinmorph::altium::part_storages(*file)) {
-    seen.insert(storage.name);
+  // Each component reads on its own, on the threads given; they are
+  // gathered in the storages' order.
+  struct Converted {
+    std::optional<parts::Symbol> symbol;
+    std::string failure;  // why there is no symbol
+  };
+  const std::vector<cfb::Entry> storages = pinmorph::altium::part_storages(*file);
+  std::vector<Converted> converted(storages.size());
+  pinmorph::parallel_for(storages.size(), workers, [&](std::size_t i) {
+    const cfb::Entry& storage = storages[i];
     pinmorph::Result<std::optional<std::string>> data =
         pinmorph::altium::read_child_stream(*file, storage.id, "Data");
     if (!data || !*data) {
-      lib.failures.push_back({"symbol", storage.name,
-                              data ? std::string("its storage has no Data stream")
-                                   : "its Data stream does not read: " + data.error().alternate()});
-      continue;
+      converted[i].failure = data ? std::string("its storage has no Data stream")
+                                  : "its Data stream does not read: " + data.error().alternate();
+      return;
     }
     ComponentStreams streams{storage.name, pinmorph::byte_span(**data), {}};
     read_pin_extras(*file, storage.id, streams.extras);
     pinmorph::Result<parts::Symbol> symbol = convert_component(streams, fonts);
+    if (symbol)
+      converted[i].symbol = std::move(*symbol);
+    else
+      converted[i].failure = symbol.error().alternate();
+  });
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < storages.size(); ++i) {
+    seen.insert(storages[i].name);
+    std::optional<parts::Symbol>& symbol = converted[i].symbol;
     if (!symbol) {
-      lib.failures.push_back({"symbol", storage.name, symbol.error().alternate()});
+      lib.failures.push_back({"symbol", storages[i].name, std::move(converted[i].failure)});
       continue;
     }
     seen.insert(symbol->source_name);

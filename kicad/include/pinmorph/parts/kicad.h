@@ -29,8 +29,9 @@
 namespace pinmorph::parts {
 
 // The .kicad_sym text of all of the library's symbols, in order, by their
-// output names.
-std::string kicad_symbol_library(const Library& lib);
+// output names, made on up to `workers` threads (the same text however
+// many).
+std::string kicad_symbol_library(const Library& lib, unsigned workers = 1);
 
 // A 3D model a footprint shows, in KiCad's terms: the file's path as KiCad
 // resolves it (relative paths from the footprint library's folder), the
