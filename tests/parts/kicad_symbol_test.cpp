@@ -107,6 +107,22 @@ TEST(KicadSymbol, WholeLibrary) {
             ")\n");
 }
 
+// Made on several threads, the library is the same text: each symbol keeps
+// its own length step (which rounds its numbers) whichever thread writes it.
+TEST(KicadSymbol, TheSameLibraryOnAnyNumberOfThreads) {
+  Library lib;
+  for (int i = 0; i < 200; ++i) {
+    Symbol s = named("S" + std::to_string(i));
+    s.length_step = i % 2 ? 0.00254 : 0;
+    s.reference.at = {1.2712, 0};
+    lib.symbols.push_back(s);
+  }
+  const std::string one = kicad_symbol_library(lib, 1);
+  EXPECT_NE(one.find("(at 1.27 0 0)"), std::string::npos);    // stepped
+  EXPECT_NE(one.find("(at 1.2712 0 0)"), std::string::npos);  // not
+  for (unsigned workers : {2u, 8u}) EXPECT_EQ(kicad_symbol_library(lib, workers), one) << workers;
+}
+
 // The linked footprint and the others a part may take become the footprint
 // filters, as names KiCad's filter syntax reads as themselves; one name
 // alone needs none.

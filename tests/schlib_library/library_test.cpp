@@ -58,22 +58,26 @@ TEST(Library, ComponentsThatCannotBeReadFailAlone) {
   // Break the sector chain of BIG's Data stream (the only stream in regular
   // sectors) by pointing it at a sector past the end.
   testsupport::put_u32(img.bytes, img.fat_entry_offset(img.start_of("/BIG/Data")), 100000);
-  pinmorph::Result<parts::Library> lib = altium_schlib::read_schlib_library(img.bytes);
-  ASSERT_TRUE(lib.ok()) << lib.error().alternate();
-  EXPECT_EQ(names(*lib), std::vector<std::string>{"GOOD"});
-  std::vector<std::string> failures;
-  for (const parts::Failure& f : lib->failures)
-    failures.push_back(f.kind + " " + f.source_name + ": " + f.reason);
-  ASSERT_EQ(failures.size(), 4u);
-  EXPECT_EQ(failures[0],
-            "symbol BIG: its Data stream does not read: sector 100000 is past the end of the file");
-  EXPECT_EQ(failures[1], "symbol EMPTY: its Data stream holds no component record among 0 record(s)");
-  EXPECT_EQ(failures[2], "symbol NODATA: its storage has no Data stream");
-  EXPECT_EQ(failures[3],
-            "symbol NOHEADER: its Data stream holds no component record among 2 record(s)");
-  ASSERT_EQ(lib->notes.size(), 1u);
-  EXPECT_EQ(lib->notes[0].item, "component GHOST");
-  EXPECT_EQ(lib->notes[0].reason, "the library's header lists it, but no storage holds it");
+  // The same whether the components are read on one thread or several.
+  for (unsigned workers : {1u, 4u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    pinmorph::Result<parts::Library> lib = altium_schlib::read_schlib_library(img.bytes, workers);
+    ASSERT_TRUE(lib.ok()) << lib.error().alternate();
+    EXPECT_EQ(names(*lib), std::vector<std::string>{"GOOD"});
+    std::vector<std::string> failures;
+    for (const parts::Failure& f : lib->failures)
+      failures.push_back(f.kind + " " + f.source_name + ": " + f.reason);
+    ASSERT_EQ(failures.size(), 4u);
+    EXPECT_EQ(failures[0],
+              "symbol BIG: its Data stream does not read: sector 100000 is past the end of the file");
+    EXPECT_EQ(failures[1], "symbol EMPTY: its Data stream holds no component record among 0 record(s)");
+    EXPECT_EQ(failures[2], "symbol NODATA: its storage has no Data stream");
+    EXPECT_EQ(failures[3],
+              "symbol NOHEADER: its Data stream holds no component record among 2 record(s)");
+    ASSERT_EQ(lib->notes.size(), 1u);
+    EXPECT_EQ(lib->notes[0].item, "component GHOST");
+    EXPECT_EQ(lib->notes[0].reason, "the library's header lists it, but no storage holds it");
+  }
 }
 
 TEST(Library, MissingFileHeaderFallsBackToTheDefaultFont) {
