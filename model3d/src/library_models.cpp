@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <variant>
 
@@ -112,6 +113,26 @@ std::string model_file_name(std::string_view source, bool is_step) {
   return name;
 }
 
+// What a prism's STEP file is made of, as bytes: equal keys, equal files.
+std::string prism_key(const Prism& p) {
+  std::string key;
+  auto put = [&key](const auto& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+  };
+  put(p.z_low);
+  put(p.z_high);
+  put(p.colour.r);
+  put(p.colour.g);
+  put(p.colour.b);
+  put(p.colour.a);
+  for (const parts::Vertex& v : p.outline->vertices) {
+    put(v.at.x);
+    put(v.at.y);
+    put(v.curve);
+  }
+  return key;
+}
+
 }  // namespace
 
 std::string models_folder(std::string_view library_name) {
@@ -181,8 +202,21 @@ LibraryModels library_models(const parts::Library& lib, std::string_view library
   // One file a body: OpenCASCADE writes the colours of several solids in
   // an order that changes from run to run, one solid's never. Bodies that
   // make the same bytes share a file.
+  // Bodies alike in outline, heights and colour (footprints of a family
+  // often share them) give the same bytes: each is made once.
+  std::vector<Prism> distinct;
+  std::vector<std::size_t> made_as(prisms.size());  // index in `distinct`
+  {
+    std::unordered_map<std::string, std::size_t> seen;
+    for (std::size_t k = 0; k < prisms.size(); ++k) {
+      auto [it, fresh] = seen.try_emplace(prism_key(prisms[k]), distinct.size());
+      if (fresh) distinct.push_back(prisms[k]);
+      made_as[k] = it->second;
+    }
+  }
   std::vector<Result<std::string>> steps;
-  if (!prisms.empty()) steps = make_step(prisms);
+  if (!distinct.empty()) steps = make_step(distinct);
+  std::vector<std::optional<std::string>> file_of(distinct.size());  // its file's name, once made
   std::unordered_multimap<std::size_t, std::size_t> generated;  // hash -> index in out.files
   std::vector<std::size_t> unmade(lib.footprints.size(), 0);
   std::vector<std::string> why(lib.footprints.size());
@@ -191,23 +225,26 @@ LibraryModels library_models(const parts::Library& lib, std::string_view library
     keep[i].assign(out.footprint_models[i].size(), true);
   for (std::size_t k = 0; k < pending.size(); ++k) {
     const auto [i, entry, index] = pending[k];
-    if (k >= steps.size() || !steps[k]) {
+    const std::size_t d = made_as[k];
+    if (d >= steps.size() || !steps[d]) {
       ++unmade[i];
       out.bodies_left_out[i].push_back(index);
-      why[i] = k < steps.size() ? steps[k].error().message() : "no STEP file was made";
+      why[i] = d < steps.size() ? steps[d].error().message() : "no STEP file was made";
       keep[i][entry] = false;
       continue;
     }
-    std::string& step = *steps[k];
-    const std::size_t hash = std::hash<std::string>{}(step);
-    std::optional<std::string> name;
-    for (auto [it, end] = generated.equal_range(hash); it != end && !name; ++it)
-      if (out.files[it->second].bytes == step)
-        name = out.files[it->second].path.substr(folder.size() + 1);
+    std::optional<std::string>& name = file_of[d];
     if (!name) {
-      name = names.claim(lib.footprints[i].name + ".step");
-      generated.emplace(hash, out.files.size());
-      out.files.push_back({folder + "/" + *name, std::move(step)});
+      std::string& step = *steps[d];
+      const std::size_t hash = std::hash<std::string>{}(step);
+      for (auto [it, end] = generated.equal_range(hash); it != end && !name; ++it)
+        if (out.files[it->second].bytes == step)
+          name = out.files[it->second].path.substr(folder.size() + 1);
+      if (!name) {
+        name = names.claim(lib.footprints[i].name + ".step");
+        generated.emplace(hash, out.files.size());
+        out.files.push_back({folder + "/" + *name, std::move(step)});
+      }
     }
     out.footprint_models[i][entry] = {.path = prefix + *name, .offset = {}, .rotate = {}};
   }

@@ -191,7 +191,13 @@ Library sample_library() {
 
 TEST(LibraryModels, EachFileOnceAndEveryFootprintReferringToIt) {
   const Library lib = sample_library();
-  const model3d::LibraryModels m = model3d::library_models(lib, "lib", direct);
+  std::size_t made = 0;
+  const model3d::LibraryModels m =
+      model3d::library_models(lib, "lib", [&](std::span<const model3d::Prism> prisms) {
+        made += prisms.size();
+        return direct(prisms);
+      });
+  EXPECT_EQ(made, 2u) << "B's body like A's is made once";
   std::vector<std::string> paths;
   for (const auto& f : m.files) paths.push_back(f.path);
   EXPECT_EQ(paths, (std::vector<std::string>{"lib.3dshapes/Part.STP", "lib.3dshapes/b.step",
