@@ -88,7 +88,7 @@ pinmorph::Result<pinmorph::parts::Library> read(Kind kind, std::span<const std::
     case Kind::IntLib:
       return intlib::read_intlib_library(bytes);
     case Kind::Eagle:
-      return eagle::read_eagle_library(as_text(bytes));
+      return eagle::read_eagle_library(as_text(bytes), workers);
     case Kind::EagleSchematic:
     case Kind::EagleBoard:
       return eagle::read_eagle_design(as_text(bytes));

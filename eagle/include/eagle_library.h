@@ -32,7 +32,10 @@
 
 namespace eagle {
 
-pinmorph::Result<pinmorph::parts::Library> read_eagle_library(std::string_view bytes);
+// The packages are converted on up to `workers` threads; the result is the
+// same however many.
+pinmorph::Result<pinmorph::parts::Library> read_eagle_library(std::string_view bytes,
+                                                              unsigned workers = 1);
 
 // EAGLE designs (schematics and boards, EAGLE 6 and later): every part of
 // every library the design embeds, read as above and merged into one

@@ -446,8 +446,11 @@ TEST(Devices, EmptyAndBrokenDeviceSets) {
 }
 
 TEST(Library, PackageNamesThatClash) {
+  // Among them an element that is no package and one without a name: the
+  // packages keep their places whether converted on one thread or several.
   const char* packages = R"(
 <package name="A"><smd name="1" x="0" y="0" dx="1" dy="1" layer="1"/></package>
+<unknown/>
 <package name="A"><smd name="1" x="0" y="0" dx="1" dy="1" layer="1"/><smd name="2" x="1" y="0" dx="1" dy="1" layer="1"/></package>
 <package name="a"><smd name="1" x="0" y="0" dx="1" dy="1" layer="1"/></package>
 <package><smd name="1" x="0" y="0" dx="1" dy="1" layer="1"/></package>
@@ -457,20 +460,28 @@ TEST(Library, PackageNamesThatClash) {
 <device name="" package="A"><connects><connect gate="G" pin="A" pad="1"/></connects></device>
 </devices></deviceset>
 )";
-  Library lib = read(eagle_library(packages, kSymbols, devicesets));
-  ASSERT_EQ(lib.footprints.size(), 3u);
-  ASSERT_EQ(lib.failures.size(), 1u);
-  EXPECT_EQ(lib.failures[0].kind, "footprint");
-  EXPECT_TRUE(find_note(lib.footprints[1].log.notes, "package", "devices use the first"));
-  EXPECT_TRUE(find_note(lib.notes, "package \"A\"", "two packages share this name"));
-  EXPECT_TRUE(find_note(lib.notes, "package \"a\"", "only in letter case"));
-  // Every footprint gets a file name of its own; the device keeps the first.
-  assign_names(lib, "lib");
-  EXPECT_EQ(lib.footprints[0].name, "A");
-  EXPECT_EQ(lib.footprints[1].name, "A_2");
-  EXPECT_EQ(lib.footprints[2].name, "a_3");
-  EXPECT_EQ(lib.symbols.at(0).footprint.name, "A");
-  EXPECT_EQ(lib.symbols.at(0).footprint.library, "lib");
+  for (unsigned workers : {1u, 4u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    pinmorph::Result<Library> read =
+        eagle::read_eagle_library(eagle_library(packages, kSymbols, devicesets), workers);
+    ASSERT_TRUE(read.ok());
+    Library& lib = *read;
+    ASSERT_EQ(lib.footprints.size(), 3u);
+    EXPECT_EQ(lib.footprints[1].pads.size(), 2u);
+    ASSERT_EQ(lib.failures.size(), 1u);
+    EXPECT_EQ(lib.failures[0].kind, "footprint");
+    EXPECT_TRUE(find_note(lib.footprints[1].log.notes, "package", "devices use the first"));
+    EXPECT_TRUE(find_note(lib.notes, "package \"A\"", "two packages share this name"));
+    EXPECT_TRUE(find_note(lib.notes, "package \"a\"", "only in letter case"));
+    EXPECT_TRUE(find_note(lib.notes, "<unknown> in the packages", "unknown element"));
+    // Every footprint gets a file name of its own; the device keeps the first.
+    assign_names(lib, "lib");
+    EXPECT_EQ(lib.footprints[0].name, "A");
+    EXPECT_EQ(lib.footprints[1].name, "A_2");
+    EXPECT_EQ(lib.footprints[2].name, "a_3");
+    EXPECT_EQ(lib.symbols.at(0).footprint.name, "A");
+    EXPECT_EQ(lib.symbols.at(0).footprint.library, "lib");
+  }
 }
 
 // One symbol per device and technology repeats the symbols' drawings: a

@@ -1,9 +1,12 @@
 #include <deque>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "document.h"
 #include "eagle_library.h"
 #include "reader.h"
+#include "pinmorph/parallel.h"
 #include "pinmorph/text.h"
 
 namespace eagle::library {
@@ -64,7 +67,19 @@ struct LibraryReader {
   std::map<std::string, std::string> lower_names;  // lower-case name -> first name
   std::vector<std::set<std::string>> copperless_pads;  // per footprint
 
-  void footprints(pugi::xml_node packages, const LayerMap& layers, VerticalText vertical) {
+  void footprints(pugi::xml_node packages, const LayerMap& layers, VerticalText vertical,
+                  unsigned workers) {
+    // Each named package converts on its own, on the threads given; what
+    // it means for the library is then taken in the file's order.
+    std::vector<pugi::xml_node> named;
+    for (pugi::xml_node package : packages.children("package"))
+      if (package.type() == pugi::node_element && has_attr(package, "name"))
+        named.push_back(package);
+    std::vector<std::optional<ConvertedPackage>> converted(named.size());
+    pinmorph::parallel_for(named.size(), workers, [&](std::size_t i) {
+      converted[i] = convert_package(named[i], layers, vertical);
+    });
+    std::size_t next = 0;
     for (pugi::xml_node package : packages.children()) {
       if (package.type() != pugi::node_element) continue;
       if (std::string_view(package.name()) != "package") {
@@ -78,8 +93,8 @@ struct LibraryReader {
                                 .reason = "a package without a name attribute"});
         continue;
       }
-      ConvertedPackage converted = convert_package(package, layers, vertical);
-      parts::Footprint& fp = converted.footprint;
+      ConvertedPackage& package_converted = *converted[next++];
+      parts::Footprint& fp = package_converted.footprint;
       const std::string item = "package " + quoted(fp.source_name);
       if (!footprint_names.insert(fp.source_name).second) {
         fp.log.notes.push_back({.item = "package",
@@ -95,7 +110,8 @@ struct LibraryReader {
                                      "number");
       }
       lib.footprints.push_back(std::move(fp));
-      copperless_pads.push_back(std::move(converted.copperless_pads));
+      copperless_pads.push_back(std::move(package_converted.copperless_pads));
+      converted[next - 1].reset();
     }
   }
 
@@ -159,11 +175,11 @@ std::string xml_text(pugi::xml_node node) {
 
 void read_library_parts(pugi::xml_node library, const LayerMap& layers, VerticalText vertical,
                         ExpansionBudget& budget, parts::Library& lib, NoteLog& notes,
-                        PartKeys* keys) {
+                        PartKeys* keys, unsigned workers) {
   LibraryReader reader{lib, std::move(notes), {}, {}, {}};
   const std::size_t first_footprint = lib.footprints.size();
   const pugi::xml_node packages = library.child("packages");
-  reader.footprints(packages, layers, vertical);
+  reader.footprints(packages, layers, vertical, workers);
   reader.packages3d(library.child("packages3d"));
   if (keys)
     for (pugi::xml_node package : packages.children("package"))
@@ -228,7 +244,7 @@ namespace eagle {
 namespace parts = pinmorph::parts;
 using namespace eagle::library;
 
-pinmorph::Result<parts::Library> read_eagle_library(std::string_view bytes) {
+pinmorph::Result<parts::Library> read_eagle_library(std::string_view bytes, unsigned workers) {
   pinmorph::Result<Document> loaded = load_document(bytes);
   if (!loaded) return std::move(loaded).error();
   const Document& doc = *loaded;
@@ -253,7 +269,7 @@ pinmorph::Result<parts::Library> read_eagle_library(std::string_view bytes) {
   const VerticalText vertical = vertical_text(doc.drawing);
   const LayerMap layers(doc.drawing.child("layers"), package_layers(doc.library.child("packages")));
   ExpansionBudget budget{budget_for(bytes.size())};
-  read_library_parts(doc.library, layers, vertical, budget, lib, notes, nullptr);
+  read_library_parts(doc.library, layers, vertical, budget, lib, notes, nullptr, workers);
   layers.note_layers(notes);
   lib.notes = std::move(notes).take();
   return lib;

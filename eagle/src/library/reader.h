@@ -124,9 +124,10 @@ struct PartKeys {
 
 // Reads the packages, symbols and device sets of one <library> element into
 // `lib` (footprints, symbols, failures, counts) and `notes`; with `keys`
-// also what tells its parts apart.
+// also what tells its parts apart. The packages convert on up to `workers`
+// threads; the result is the same however many.
 void read_library_parts(pugi::xml_node library, const LayerMap& layers, VerticalText vertical,
                         ExpansionBudget& budget, pinmorph::parts::Library& lib, NoteLog& notes,
-                        PartKeys* keys);
+                        PartKeys* keys, unsigned workers = 1);
 
 }  // namespace eagle::library
