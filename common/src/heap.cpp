@@ -1,5 +1,6 @@
 #include "pinmorph/heap.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>  // defines __GLIBC__ where it is glibc's
 #include <mutex>
@@ -58,16 +59,45 @@ void prepare() {
   gap = std::malloc(boundary - start - sizeof(std::size_t));
 }
 
+// Set once the heap is prepared: threads then prepare their own.
+std::atomic<bool> prepared{false};
+
+// glibc gives each thread that allocates while another does an arena of
+// its own: a 64 MiB mapping aligned to its size, made writable whole when
+// the heap's growth step is as large (as prepare() sets it). Its first
+// huge page holds the arena's own records, already touched.
+constexpr std::uintptr_t kArenaSize = std::uintptr_t{64} << 20;
+
+void prepare_thread() {
+  void* block = std::malloc(1);
+  if (block == nullptr) return;
+  const auto at = reinterpret_cast<std::uintptr_t>(block);
+  std::free(block);
+  // Blocks of the main heap lie below its end; an arena's, in a mapping
+  // above it.
+  if (at < reinterpret_cast<std::uintptr_t>(::sbrk(0))) return;
+  const std::uintptr_t arena = at & ~(kArenaSize - 1);
+  ::madvise(reinterpret_cast<void*>(arena + kHugePage), kArenaSize - kHugePage, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 void use_huge_pages() {
   static std::once_flag once;
-  std::call_once(once, prepare);
+  std::call_once(once, [] {
+    prepare();
+    prepared = true;
+  });
+}
+
+void use_huge_pages_in_this_thread() {
+  if (prepared) prepare_thread();
 }
 
 #else
 
 void use_huge_pages() {}
+void use_huge_pages_in_this_thread() {}
 
 #endif
 

@@ -1,5 +1,7 @@
 #include "pinmorph/parallel.h"
 
+#include "pinmorph/heap.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -34,7 +36,10 @@ void parallel_for(std::size_t n, unsigned workers, const std::function<void(std:
   const std::size_t threads = std::min<std::size_t>(std::max(1u, workers), n);
   for (std::size_t t = 1; t < threads; ++t) {
     try {
-      others.emplace_back(work);
+      others.emplace_back([&work] {
+        heap::use_huge_pages_in_this_thread();
+        work();
+      });
     } catch (const std::system_error&) {
       break;  // no more threads to be had: fewer do the work
     }

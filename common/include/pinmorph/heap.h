@@ -13,4 +13,9 @@ namespace pinmorph::heap {
 // where the allocator is not glibc's or a sanitizer's is in place.
 void use_huge_pages();
 
+// After use_huge_pages(), for a thread about to allocate much: the heap
+// glibc gives the thread is backed by huge pages likewise. Does nothing
+// otherwise.
+void use_huge_pages_in_this_thread();
+
 }  // namespace pinmorph::heap
