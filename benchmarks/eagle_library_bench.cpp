@@ -1,7 +1,8 @@
 // Reading EAGLE libraries into the part model: SparkFun's connector library
 // (432 packages, 469 devices, 3.7 MB), the same with every KiCad output
 // written, and that library's parts repeated 1 to 8 times to show the time
-// growing in proportion. Skips the files that are absent.
+// growing in proportion. The whole-library steps run on 1 and 2 threads
+// (the argument; real time). Skips the files that are absent.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -23,29 +24,35 @@ std::string sparkfun_path() {
 void BM_EagleLibrary_SparkFun(benchmark::State& state) {
   pinmorph::Result<std::string> bytes = pinmorph::read_file(sparkfun_path());
   if (!bytes) return state.SkipWithError("corpus file absent");
+  const auto workers = static_cast<unsigned>(state.range(0));
   for (auto _ : state) {
-    auto lib = eagle::read_eagle_library(*bytes);
+    auto lib = eagle::read_eagle_library(*bytes, workers);
     benchmark::DoNotOptimize(lib);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes->size()));
 }
-BENCHMARK(BM_EagleLibrary_SparkFun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EagleLibrary_SparkFun)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Read, named and written: the symbol library and every footprint's text.
 void BM_EagleLibrary_SparkFunToKicad(benchmark::State& state) {
   pinmorph::Result<std::string> bytes = pinmorph::read_file(sparkfun_path());
   if (!bytes) return state.SkipWithError("corpus file absent");
+  const auto workers = static_cast<unsigned>(state.range(0));
   for (auto _ : state) {
-    pinmorph::Result<pinmorph::parts::Library> lib = eagle::read_eagle_library(*bytes);
+    pinmorph::Result<pinmorph::parts::Library> lib = eagle::read_eagle_library(*bytes, workers);
     pinmorph::parts::assign_names(*lib, "SparkFun-Connectors");
-    std::size_t written = pinmorph::parts::kicad_symbol_library(*lib).size();
+    std::size_t written = pinmorph::parts::kicad_symbol_library(*lib, workers).size();
     for (const pinmorph::parts::Footprint& fp : lib->footprints)
       written += pinmorph::parts::kicad_footprint(fp).size();
     benchmark::DoNotOptimize(written);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes->size()));
 }
-BENCHMARK(BM_EagleLibrary_SparkFunToKicad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EagleLibrary_SparkFunToKicad)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The inside of `<tag>...</tag>` in `text`, or empty.
 std::string inside(const std::string& text, const std::string& tag) {

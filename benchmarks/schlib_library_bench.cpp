@@ -1,4 +1,5 @@
-// Reading whole schematic libraries of the corpus into the part model.
+// Reading whole schematic libraries of the corpus into the part model, on
+// 1 and 2 threads (the argument; real time).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -17,6 +18,7 @@ std::string corpus_file(const std::string& name) {
 }
 
 void read_library(benchmark::State& state, const std::string& name) {
+  const auto workers = static_cast<unsigned>(state.range(0));
   const std::string bytes = corpus_file(name);
   if (bytes.empty()) {
     state.SkipWithError("corpus file absent");
@@ -26,7 +28,7 @@ void read_library(benchmark::State& state, const std::string& name) {
                                            bytes.size());
   std::size_t symbols = 0, pins = 0;
   for (auto _ : state) {
-    pinmorph::Result<pinmorph::parts::Library> lib = altium_schlib::read_schlib_library(span);
+    pinmorph::Result<pinmorph::parts::Library> lib = altium_schlib::read_schlib_library(span, workers);
     if (!lib) {
       state.SkipWithError(lib.error().alternate().c_str());
       return;
@@ -47,11 +49,11 @@ void read_library(benchmark::State& state, const std::string& name) {
 void BM_SchLibLibrary_UBC(benchmark::State& state) {
   read_library(state, "UBC-Thunderbots__AltiumLibraries.SchLib");
 }
-BENCHMARK(BM_SchLibLibrary_UBC)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SchLibLibrary_UBC)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_SchLibLibrary_Einsy(benchmark::State& state) {
   read_library(state, "ultimachine__Einsy_Rambo_0.4a.SCHLIB");
 }
-BENCHMARK(BM_SchLibLibrary_Einsy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SchLibLibrary_Einsy)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
