@@ -4,11 +4,11 @@
 
 #include "altium.h"
 #include "eagle.h"
-#include "pinmorph/heap.h"
 #include "library_command.h"
 #include "pinmorph/bytes.h"
 #include "pinmorph/error.h"
 #include "pinmorph/fileio.h"
+#include "pinmorph/heap.h"
 #include "pinmorph/text.h"
 
 namespace cli {

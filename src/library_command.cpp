@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "cli.h"
-#include "pinmorph/heap.h"
 #include "input_walk.h"
 #include "lib_tables.h"
 #include "library_formats.h"
@@ -19,6 +18,7 @@
 #include "pinmorph/bytes.h"
 #include "pinmorph/error.h"
 #include "pinmorph/fileio.h"
+#include "pinmorph/heap.h"
 #include "pinmorph/model3d.h"
 #include "pinmorph/parallel.h"
 #include "pinmorph/parts/gallery.h"

@@ -1,7 +1,5 @@
 #include "pinmorph/parallel.h"
 
-#include "pinmorph/heap.h"
-
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -9,6 +7,8 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "pinmorph/heap.h"
 
 namespace pinmorph {
 

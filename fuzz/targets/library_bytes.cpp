@@ -12,7 +12,9 @@ namespace {
 
 fuzz::HeapBound bound_of(library_formats::Kind kind) {
   switch (kind) {
-    case library_formats::Kind::Eagle: return fuzz::kEagleLibraryBound;
+    case library_formats::Kind::Eagle:
+    case library_formats::Kind::EagleSchematic:
+    case library_formats::Kind::EagleBoard: return fuzz::kEagleLibraryBound;
     case library_formats::Kind::SchLib: return fuzz::kSchlibLibraryBound;
     case library_formats::Kind::PcbLib: return fuzz::kPcblibLibraryBound;
     case library_formats::Kind::IntLib: break;
