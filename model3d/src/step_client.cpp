@@ -12,10 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "pinmorph/model3d.h"
+#include "pinmorph/parallel.h"
 #include "step_protocol.h"
 
 extern char** environ;
@@ -106,8 +106,8 @@ StepMaker program_step_maker(std::string program) {
   return [program = std::move(program)](std::span<const Prism> prisms) {
     // One maker per core, each given a run of consecutive prisms: a STEP
     // file takes milliseconds of OpenCASCADE's time, which the cores share.
-    const std::size_t makers = std::min<std::size_t>(
-        std::max(1u, std::thread::hardware_concurrency()), (prisms.size() + 7) / 8);
+    const std::size_t makers =
+        std::min<std::size_t>(workers_for(1), (prisms.size() + 7) / 8);
     std::vector<std::vector<Result<std::string>>> parts(makers);
     auto make = [&](std::size_t k) {
       const std::size_t from = prisms.size() * k / makers, to = prisms.size() * (k + 1) / makers;
@@ -122,10 +122,7 @@ StepMaker program_step_maker(std::string program) {
       const Error why = answer ? Error("the STEP maker's answer cannot be read") : answer.error();
       for (std::size_t i = 0; i < some.size(); ++i) parts[k].emplace_back(why);
     };
-    std::vector<std::thread> others;
-    for (std::size_t k = 1; k < makers; ++k) others.emplace_back(make, k);
-    if (makers > 0) make(0);
-    for (std::thread& t : others) t.join();
+    parallel_for(makers, static_cast<unsigned>(makers), make);
     std::vector<Result<std::string>> out;
     out.reserve(prisms.size());
     for (auto& part : parts)
