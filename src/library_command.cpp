@@ -188,26 +188,33 @@ Result<std::string> convert(const Job& job, bool& partial,
     return pinmorph::display_path(pinmorph::join_path(job.out_dir, name));
   };
   pinmorph::parts::ReportPaths shown{.input = shown_input(job),
-                                     .symbol_library = "",
-                                     .footprint_library = ""};
-  // Every file but the report is made and staged on the job's threads,
-  // one task each; the first that failed (in the order below) is the
-  // error. Each text is written as it is made; only the page is held.
+                                     .symbol_library = symbols ? shown_path(sym_file) : "",
+                                     .footprint_library = footprints ? shown_path(fp_folder) : ""};
+  // Every file is made on the job's threads, one task each, and all but
+  // the report are staged as they are made; the first that failed (in the
+  // order below) is the error. The report is made alongside the others and
+  // staged last, when the files a person left in the output folders are
+  // known; only it and the page are held.
   std::optional<pinmorph::parts::GalleryPage> page;
   if (job.previews)
     page = pinmorph::parts::gallery_page(*lib, {job.name, previews_folder, report_file});
-  const std::size_t symbol_tasks = symbols ? 1 : 0,
+  nlohmann::ordered_json report;
+  std::string report_bytes;
+  const std::size_t report_tasks = 1, symbol_tasks = symbols ? 1 : 0,
                     footprint_tasks = footprints ? lib->footprints.size() : 0,
                     model_tasks = footprints ? models.files.size() : 0,
                     picture_tasks = page ? page->pictures.size() : 0,
                     page_tasks = page ? 1 : 0;
   const std::size_t tasks =
-      symbol_tasks + footprint_tasks + model_tasks + picture_tasks + page_tasks;
+      report_tasks + symbol_tasks + footprint_tasks + model_tasks + picture_tasks + page_tasks;
   std::vector<std::optional<Error>> failures(tasks);
   pinmorph::parallel_for(tasks, job.workers, [&](std::size_t task) {
     std::size_t i = task;
     std::optional<Error>& failed = failures[task];
-    if (i < symbol_tasks) {
+    if (i < report_tasks) {
+      report = pinmorph::parts::library_report(*lib, names, shown);
+      report_bytes = pinmorph::parts::report_text(report);
+    } else if ((i -= report_tasks) < symbol_tasks) {
       failed = set->write("", sym_file, pinmorph::parts::kicad_symbol_library(*lib, job.workers));
     } else if ((i -= symbol_tasks) < footprint_tasks) {
       const pinmorph::parts::Footprint& fp = lib->footprints[i];
@@ -228,23 +235,21 @@ Result<std::string> convert(const Job& job, bool& partial,
 
   std::string line;
   if (symbols) {
-    shown.symbol_library = shown_path(sym_file);
     libraries.push_back({lib_tables::Kind::Symbols, job.name, sym_file});
     line += shown.symbol_library + " (" + count_of(lib->symbols.size(), "symbol") + ")";
   }
   if (footprints) {
-    shown.footprint_library = shown_path(fp_folder);
     libraries.push_back({lib_tables::Kind::Footprints, job.name, fp_folder});
     line += (line.empty() ? "" : " + ") + shown.footprint_library + " (" +
             count_of(lib->footprints.size(), "footprint") + ")";
   }
-  nlohmann::ordered_json report = pinmorph::parts::library_report(*lib, names, shown);
   const std::vector<std::string> kept = set->kept();
   if (!kept.empty()) {
     nlohmann::ordered_json& list = report["kept_files"] = nlohmann::ordered_json::array();
     for (const std::string& k : kept) list.push_back(shown_path(k));
+    report_bytes = pinmorph::parts::report_text(report);
   }
-  if (auto err = set->write("", report_file, pinmorph::parts::report_text(report)))
+  if (auto err = set->write("", report_file, report_bytes))
     return std::move(*err);
   if (auto err = set->commit()) return std::move(*err);
   line += (line.empty() ? "" : " + ") + shown_path(report_file);

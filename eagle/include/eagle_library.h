@@ -32,8 +32,8 @@
 
 namespace eagle {
 
-// The packages are converted on up to `workers` threads; the result is the
-// same however many.
+// The packages, symbols and device sets are converted on up to `workers`
+// threads; the result is the same however many.
 pinmorph::Result<pinmorph::parts::Library> read_eagle_library(std::string_view bytes,
                                                               unsigned workers = 1);
 

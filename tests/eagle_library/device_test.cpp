@@ -3,6 +3,7 @@
 
 #include "fixture.h"
 #include "pinmorph/parts/names.h"
+#include "support/floods.h"
 
 namespace {
 
@@ -507,6 +508,64 @@ TEST(Devices, RepetitionBeyondTheBudgetIsRefused) {
   std::size_t pins = 0;
   for (const Symbol& s : lib.symbols) pins += s.pins.size();
   EXPECT_LT(pins * 100, (std::size_t{16} << 20) + 16 * xml.size() + 4000000);
+}
+
+// What reading a library made, in one text: its parts with their pins and
+// notes, its failures and its notes.
+std::string outline_of(const Library& lib) {
+  std::string out;
+  for (const Symbol& s : lib.symbols) {
+    out += "symbol " + s.source_name + " " + std::to_string(s.pins.size()) + " pins\n";
+    for (const Note& n : s.log.notes) out += "  note " + n.item + ": " + n.reason + "\n";
+  }
+  for (const Failure& f : lib.failures) out += "failure " + f.source_name + ": " + f.reason + "\n";
+  for (const Note& n : lib.notes) out += "note " + n.item + ": " + n.reason + "\n";
+  return out;
+}
+
+// Device sets are read ahead on several threads, each on a budget of its
+// own, and taken in the file's order: the library is the same as read on
+// one thread, also where the budget runs out part of the way through.
+TEST(Library, DeviceSetsReadTheSameOnAnyNumberOfThreads) {
+  std::string big = "<symbol name=\"BIG\">";
+  for (int i = 0; i < 2000; ++i)
+    big += "<pin name=\"P" + std::to_string(i) + "\" x=\"0\" y=\"" + std::to_string(i) + "\"/>";
+  big += "</symbol>";
+  std::string repeated;  // three device sets of 150 devices showing BIG
+  for (int set = 0; set < 3; ++set) {
+    repeated += "<deviceset name=\"D" + std::to_string(set) +
+                "?\"><gates><gate name=\"G\" symbol=\"BIG\" x=\"0\" y=\"0\"/></gates><devices>";
+    for (int i = 0; i < 150; ++i) repeated += "<device name=\"" + std::to_string(i) + "\"/>";
+    repeated += "</devices></deviceset>";
+  }
+  const char* mixed = R"(
+<deviceset name="EMPTY"><gates></gates><devices><device name=""/></devices></deviceset>
+<deviceset name="74*00?" prefix="IC"><gates><gate name="A" symbol="NAND" x="0" y="0"/></gates>
+<devices><device name="N" package="DIL14"><connects><connect gate="A" pin="A" pad="1"/></connects>
+<technologies><technology name="LS"/><technology name="HC"/></technologies></device></devices></deviceset>
+<nodeviceset/>
+<deviceset name="LOST"><gates><gate name="G" symbol="NOWHERE" x="0" y="0"/></gates>
+<devices><device name="1"/></devices></deviceset>
+<deviceset name="BARE"><gates><gate name="G" symbol="NAND" x="0" y="0"/></gates></deviceset>
+<deviceset name="EMPTY2"><gates></gates><devices><device name=""/></devices></deviceset>
+)";
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"a budget spent inside the second of three device sets",
+       eagle_library("", big, repeated)},
+      {"thousands of small parts past the budget", testsupport::eagle_many_small_parts(600, 10)},
+      {"device sets that convert, fail and only make notes", eagle_library(kPackages, kSymbols, mixed)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pinmorph::Result<Library> one = eagle::read_eagle_library(c.file, 1);
+    pinmorph::Result<Library> four = eagle::read_eagle_library(c.file, 4);
+    ASSERT_TRUE(one.ok() && four.ok());
+    EXPECT_EQ(outline_of(*one), outline_of(*four));
+    EXPECT_FALSE(one->symbols.empty());
+  }
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ struct DeviceReader {
     for (pugi::xml_node t : device.child("technologies").children("technology"))
       techs.push_back(attr_utf8(t, "name"));
     if (techs.empty()) techs.emplace_back();
-    if (set.weight <= budget.left / techs.size()) return false;
+    if (budget.allows_each(set.weight, techs.size())) return false;
     fail(names.name(name, techs.front()).text, budget_reason(techs.size()));
     budget.left = 0;
     return true;
@@ -281,12 +281,12 @@ struct DeviceReader {
       if (part.shortened())
         plan.notes.push_back(shortened_name_note(part));
       const std::size_t weight = plan_weight(plan);
-      if (weight > budget.left) {
+      if (!budget.allows(weight)) {
         fail(plan.name, budget_reason(techs.size() - t));
         budget.left = 0;
         return;
       }
-      budget.left -= weight;
+      budget.take(weight);
       lib.symbols.push_back(assemble_symbol(std::move(plan)));
     }
   }

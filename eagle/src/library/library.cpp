@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <atomic>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <set>
 #include <vector>
@@ -27,6 +30,25 @@ constexpr std::size_t kBudgetPerByte = 16;
 }  // namespace
 
 std::size_t budget_for(std::size_t file_size) { return kBudgetFloor + kBudgetPerByte * file_size; }
+
+namespace {
+
+constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max();
+
+std::size_t saturating_sum(std::size_t a, std::size_t b) { return b > kUnbounded - a ? kUnbounded : a + b; }
+
+}  // namespace
+
+bool ExpansionBudget::allows(std::size_t cost) {
+  needed = std::max(needed, saturating_sum(spent, cost));
+  return cost <= left;
+}
+
+bool ExpansionBudget::allows_each(std::size_t each, std::size_t count) {
+  if (count == 0) return true;
+  needed = std::max(needed, saturating_sum(spent, each > kUnbounded / count ? kUnbounded : each * count));
+  return each <= left / count;
+}
 
 VerticalText vertical_text(pugi::xml_node drawing) {
   for (pugi::xml_node s : drawing.child("settings").children("setting"))
@@ -116,7 +138,16 @@ struct LibraryReader {
   }
 
   void symbols(pugi::xml_node symbols, VerticalText vertical, std::deque<SymbolDraft>& drafts,
-               LibraryIndex& index) {
+               LibraryIndex& index, unsigned workers) {
+    // Each symbol is read on its own, on the threads given; what it means
+    // for the library is then taken in the file's order.
+    std::vector<pugi::xml_node> nodes;
+    for (pugi::xml_node symbol : symbols.children("symbol"))
+      if (symbol.type() == pugi::node_element) nodes.push_back(symbol);
+    std::vector<SymbolDraft> read(nodes.size());
+    pinmorph::parallel_for(nodes.size(), workers,
+                           [&](std::size_t i) { read[i] = read_symbol(nodes[i], vertical); });
+    std::size_t next = 0;
     for (pugi::xml_node symbol : symbols.children()) {
       if (symbol.type() != pugi::node_element) continue;
       if (std::string_view(symbol.name()) != "symbol") {
@@ -124,7 +155,7 @@ struct LibraryReader {
         continue;
       }
       ++lib.source_items["symbol"];
-      drafts.push_back(read_symbol(symbol, vertical));
+      drafts.push_back(std::move(read[next++]));
       index.symbols_by_lower_name.emplace(pinmorph::ascii_lower(drafts.back().name),
                                           &drafts.back());
       if (!index.symbols.emplace(drafts.back().name, &drafts.back()).second)
@@ -173,6 +204,45 @@ std::string xml_text(pugi::xml_node node) {
   return std::move(writer.text);
 }
 
+namespace {
+
+// A device set converted ahead, on a budget of its own: what it made, and
+// what its budget's checks asked for.
+struct Speculation {
+  bool converted = false;
+  ExpansionBudget budget;
+  parts::Library parts;
+  NoteLog notes;
+};
+
+// The library's device sets converted ahead on the threads given, each on
+// a budget of `left`, in the order <devicesets> holds them. One whose
+// budget's needs the library's budget still meets when its turn comes
+// converts to just what it made ahead (see ExpansionBudget); the others are
+// converted again in turn. The work done ahead stops once it has spent
+// `left` in all, so a file that exhausts the budget costs at most one
+// budget more per thread.
+std::vector<Speculation> speculate_devicesets(pugi::xml_node devicesets, const LibraryIndex& index,
+                                              std::size_t left, unsigned workers) {
+  std::vector<pugi::xml_node> nodes;
+  for (pugi::xml_node deviceset : devicesets.children("deviceset")) nodes.push_back(deviceset);
+  std::vector<Speculation> out;
+  if (workers < 2 || nodes.size() < 2) return out;
+  out.resize(nodes.size());
+  std::atomic<std::size_t> spent{0};
+  pinmorph::parallel_for(nodes.size(), workers, [&](std::size_t i) {
+    if (spent.load() >= left) return;
+    Speculation& s = out[i];
+    s.budget.left = left;
+    convert_deviceset(nodes[i], index, s.budget, s.parts, s.notes);
+    s.converted = true;
+    spent += s.budget.spent;
+  });
+  return out;
+}
+
+}  // namespace
+
 void read_library_parts(pugi::xml_node library, const LayerMap& layers, VerticalText vertical,
                         ExpansionBudget& budget, parts::Library& lib, NoteLog& notes,
                         PartKeys* keys, unsigned workers) {
@@ -198,13 +268,16 @@ void read_library_parts(pugi::xml_node library, const LayerMap& layers, Vertical
   }
   std::deque<SymbolDraft> drafts;
   const pugi::xml_node symbols = library.child("symbols");
-  reader.symbols(symbols, vertical, drafts, index);
+  reader.symbols(symbols, vertical, drafts, index, workers);
 
   std::map<std::string_view, pugi::xml_node> symbol_nodes;  // by name, the first of equal names
   if (keys)
     for (pugi::xml_node symbol : symbols.children("symbol"))
       symbol_nodes.emplace(attr(symbol, "name"), symbol);
 
+  std::vector<Speculation> early =
+      speculate_devicesets(library.child("devicesets"), index, budget.left, workers);
+  std::size_t next = 0;
   for (pugi::xml_node deviceset : library.child("devicesets").children()) {
     if (deviceset.type() != pugi::node_element) continue;
     if (std::string_view(deviceset.name()) != "deviceset") {
@@ -218,7 +291,17 @@ void read_library_parts(pugi::xml_node library, const LayerMap& layers, Vertical
       ++lib.source_items["device"];
     }
     const std::size_t before = lib.symbols.size();
-    convert_deviceset(deviceset, index, budget, lib, reader.notes);
+    Speculation* done = next < early.size() ? &early[next] : nullptr;
+    ++next;
+    if (done && done->converted && done->budget.needed <= budget.left) {
+      budget.take(done->budget.spent);
+      for (parts::Symbol& symbol : done->parts.symbols) lib.symbols.push_back(std::move(symbol));
+      for (parts::Failure& failure : done->parts.failures) lib.failures.push_back(std::move(failure));
+      for (const parts::Note& note : std::move(done->notes).take()) reader.notes.add(note);
+      done->parts = {};
+    } else {
+      convert_deviceset(deviceset, index, budget, lib, reader.notes);
+    }
     if (keys && lib.symbols.size() > before) {
       // The device set, and the symbols its gates show by name (each
       // symbol's text is kept once, in keys->symbols).

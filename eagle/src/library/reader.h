@@ -81,8 +81,25 @@ struct LibraryIndex {
 // How much model the device sets may still produce, in units of
 // SymbolDraft::weight: one symbol per device and technology repeats its
 // gates' drawings, so a small file could otherwise ask for a huge model.
+//
+// Besides what is left, a budget keeps what its checks asked for: `needed`
+// is the least `left` it could have started with and passed every check
+// made so far, given what was taken in between. A device set converted on
+// its own budget is thereby known to convert the same on any budget of at
+// least `needed`.
 struct ExpansionBudget {
   std::size_t left = 0;
+  std::size_t spent = 0;
+  std::size_t needed = 0;
+
+  // Whether `cost` can be taken now.
+  bool allows(std::size_t cost);
+  // Whether `count` pieces of `each` can be taken now.
+  bool allows_each(std::size_t each, std::size_t count);
+  void take(std::size_t cost) {
+    left -= cost;
+    spent += cost;
+  }
 };
 
 // Adds the symbols of one device set to `lib` (or its failures); a device
