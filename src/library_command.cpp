@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "cli.h"
 #include "input_walk.h"
@@ -94,6 +96,7 @@ struct Job {
   std::shared_ptr<const output_set::FileIds> inputs;  // of every job: no output may replace one
   std::string board;  // the board read with a schematic, or ""
   unsigned workers = 1;  // threads the job may use
+  bool ends_run = false;  // among the last jobs, after which the process ends
 };
 
 struct Outcome {
@@ -109,6 +112,28 @@ std::string count_of(std::size_t n, std::string_view what) {
 
 std::string count_of(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// The part models of the jobs that end a run stay until the process ends,
+// which lets their memory go at once: freeing a large library's model an
+// allocation at a time takes milliseconds that nothing waits for. They are
+// held where the program can still reach them, so leak checkers see none,
+// and a later run in the same process frees them first.
+struct KeptModels {
+  std::mutex lock;
+  std::vector<std::unique_ptr<pinmorph::parts::Library>> models;
+};
+
+KeptModels& kept_models() {
+  static auto* kept = new KeptModels;
+  return *kept;
+}
+
+void keep_until_exit(pinmorph::parts::Library&& lib) {
+  auto held = std::make_unique<pinmorph::parts::Library>(std::move(lib));
+  KeptModels& kept = kept_models();
+  std::lock_guard<std::mutex> guard(kept.lock);
+  kept.models.push_back(std::move(held));
 }
 
 std::string shown_input(const Job& job) {
@@ -263,6 +288,7 @@ Result<std::string> convert(const Job& job, bool& partial,
             " approximated: see the report)";
   }
   partial = failed > 0;
+  if (job.ends_run) keep_until_exit(std::move(*lib));
   return line;
 }
 
@@ -294,8 +320,17 @@ Outcome run_job(const Job& job) {
 // all of them; outcomes in job order.
 std::vector<Outcome> run_all(std::vector<Job>& jobs) {
   std::vector<Outcome> outcomes(jobs.size());
-  for (Job& job : jobs) job.workers = pinmorph::workers_for(jobs.size());
-  pinmorph::parallel_for(jobs.size(), pinmorph::workers_for(1),
+  {
+    KeptModels& kept = kept_models();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    kept.models.clear();
+  }
+  const unsigned at_once = pinmorph::workers_for(1);
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    jobs[i].workers = pinmorph::workers_for(jobs.size());
+    jobs[i].ends_run = i + at_once >= jobs.size();
+  }
+  pinmorph::parallel_for(jobs.size(), at_once,
                          [&](std::size_t i) { outcomes[i] = run_job(jobs[i]); });
   return outcomes;
 }
