@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>  // defines __GLIBC__ where it is glibc's
 #include <mutex>
+#include <set>
+#include <vector>
 
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 #include <malloc.h>
@@ -18,6 +20,11 @@ namespace pinmorph::heap {
 namespace {
 
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+// A block too large for glibc's caches of small blocks and far below its
+// threshold for mappings of their own: it comes from the heap's free end.
+constexpr std::size_t kProbe = std::size_t{256} << 10;
+// A gap too small for a chunk of its own is not made.
+constexpr std::uintptr_t kMinGap = 64;
 
 // The blocks are only for their effect on the heap; held in volatile
 // places, the compiler cannot drop them as unused.
@@ -65,8 +72,22 @@ std::atomic<bool> prepared{false};
 // glibc gives each thread that allocates while another does an arena of
 // its own: a 64 MiB mapping aligned to its size, made writable whole when
 // the heap's growth step is as large (as prepare() sets it). Its first
-// huge page holds the arena's own records, already touched.
+// huge page holds the arena's own records, already touched, so it stays in
+// small pages: the arena's blocks begin past it.
 constexpr std::uintptr_t kArenaSize = std::uintptr_t{64} << 20;
+
+// The arenas prepared, and the gaps that keep their first huge pages from
+// use; at most one per arena, and glibc makes at most eight per core.
+struct Arenas {
+  std::mutex lock;
+  std::set<std::uintptr_t> prepared;
+  std::vector<void*> gaps;
+};
+
+Arenas& arenas() {
+  static auto* a = new Arenas;
+  return *a;
+}
 
 void prepare_thread() {
   void* block = std::malloc(1);
@@ -77,7 +98,24 @@ void prepare_thread() {
   // above it.
   if (at < reinterpret_cast<std::uintptr_t>(::sbrk(0))) return;
   const std::uintptr_t arena = at & ~(kArenaSize - 1);
-  ::madvise(reinterpret_cast<void*>(arena + kHugePage), kArenaSize - kHugePage, MADV_HUGEPAGE);
+  Arenas& all = arenas();
+  std::lock_guard<std::mutex> guard(all.lock);
+  if (!all.prepared.insert(arena).second) return;
+  all.gaps.reserve(all.gaps.size() + 1);
+  if (::madvise(reinterpret_cast<void*>(arena + kHugePage), kArenaSize - kHugePage,
+                MADV_HUGEPAGE) != 0)
+    return;
+  // A block from the arena's free end, which a fresh arena's first large
+  // block begins at, freed again joins that end; then a block from there
+  // up to the first huge page's end. (glibc's chunk is the request plus
+  // one size word, in steps of 16 bytes.)
+  void* const first = std::malloc(kProbe);
+  if (first == nullptr) return;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(first) - 2 * sizeof(std::size_t);
+  std::free(first);
+  const std::uintptr_t boundary = arena + kHugePage;
+  if (start < arena || start + kMinGap > boundary) return;
+  all.gaps.push_back(std::malloc(boundary - start - sizeof(std::size_t)));
 }
 
 }  // namespace

@@ -14,8 +14,9 @@ namespace pinmorph::heap {
 void use_huge_pages();
 
 // After use_huge_pages(), for a thread about to allocate much: the heap
-// glibc gives the thread is backed by huge pages likewise. Does nothing
-// otherwise.
+// glibc gives the thread is backed by huge pages likewise, and the
+// thread's blocks begin past its first huge page, which the heap's own
+// records have already put in small pages. Does nothing otherwise.
 void use_huge_pages_in_this_thread();
 
 }  // namespace pinmorph::heap
