@@ -166,6 +166,42 @@ std::optional<std::string> micrometre_shortest(double value) {
                    6));
 }
 
+// The texts of the numbers formatted last on this thread, by value and
+// tolerance (0 for shortest()): a library repeats its numbers (the same
+// pin lengths, grid positions and text sizes thousands of times), and each
+// takes some hundred nanoseconds to work out. Texts longer than an entry
+// holds are not kept.
+struct Memo {
+  std::uint64_t value = 0, tolerance = 0;
+  std::uint8_t size = 0;  // 0: empty
+  char text[15] = {};
+};
+constexpr int kMemoBits = 9;
+thread_local Memo memo[std::size_t{1} << kMemoBits];
+
+// The top bits of a product depend on every bit of both halves of the key:
+// values that differ only in sign or exponent fall apart.
+Memo& memo_entry(std::uint64_t value, std::uint64_t tolerance) {
+  const std::uint64_t h = (value ^ (tolerance * 0xC2B2AE3D27D4EB4Fu)) * 0x9E3779B97F4A7C15u;
+  return memo[h >> (64 - kMemoBits)];
+}
+
+// `make(value, tolerance)`, from the memo where it holds it.
+template <typename Make>
+std::string memoised(double value, double tolerance, Make make) {
+  const auto v = std::bit_cast<std::uint64_t>(value), t = std::bit_cast<std::uint64_t>(tolerance);
+  Memo& m = memo_entry(v, t);
+  if (m.size != 0 && m.value == v && m.tolerance == t) return std::string(m.text, m.size);
+  std::string text = make(value, tolerance);
+  if (!text.empty() && text.size() <= sizeof m.text) {
+    m.value = v;
+    m.tolerance = t;
+    m.size = static_cast<std::uint8_t>(text.size());
+    std::copy(text.begin(), text.end(), m.text);
+  }
+  return text;
+}
+
 std::string non_finite(double value) {
   if (std::isnan(value)) return "NaN";
   return value < 0 ? "-inf" : "inf";
@@ -217,7 +253,9 @@ std::string fixed(double value, int decimals) {
   return std::string(buf, ptr);
 }
 
-std::string shortest(double value) {
+namespace {
+
+std::string work_out_shortest(double value) {
   if (!std::isfinite(value)) return non_finite(value);
   if (std::optional<std::string> text = micrometre_shortest(value)) return std::move(*text);
   char buf[400];
@@ -226,9 +264,7 @@ std::string shortest(double value) {
   return std::string(buf, ptr);
 }
 
-std::string shortest_within(double value, double tolerance) {
-  if (!std::isfinite(value) || !std::isfinite(tolerance) || !(tolerance > 0))
-    return shortest(value);
+std::string work_out_shortest_within(double value, double tolerance) {
   // 17 places tell any double from its neighbours below 1; the loop ends
   // earlier for any tolerance of use.
   constexpr int kMaxPlaces = 17;
@@ -249,7 +285,19 @@ std::string shortest_within(double value, double tolerance) {
     if (*back == 0) return "0";
     return without_trailing_zeros(std::move(text));
   }
-  return shortest(value);
+  return work_out_shortest(value);
+}
+
+}  // namespace
+
+std::string shortest(double value) {
+  return memoised(value, 0, [](double v, double) { return work_out_shortest(v); });
+}
+
+std::string shortest_within(double value, double tolerance) {
+  if (!std::isfinite(value) || !std::isfinite(tolerance) || !(tolerance > 0))
+    return shortest(value);
+  return memoised(value, tolerance, work_out_shortest_within);
 }
 
 }  // namespace pinmorph

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <random>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pinmorph {
@@ -166,26 +168,28 @@ TEST(ShortestWithin, WritesTheShortestDecimalWithinTheTolerance) {
   }
 }
 
-// The same text as the definition gives, written with the standard
-// library alone: the first place count whose std::to_chars rounding reads
-// back (strtod) within the tolerance, trailing zeros dropped.
-TEST(ShortestWithin, SameAsToCharsAndStrtod) {
-  auto expected = [](double v, double tolerance) -> std::string {
-    for (int places = 0; places <= 17; ++places) {
-      char buf[400];
-      auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, places);
-      std::string text(buf, ptr);
-      const double back = std::strtod(text.c_str(), nullptr);
-      if (std::fabs(back - v) > tolerance) continue;
-      if (back == 0) return "0";
-      if (text.find('.') != std::string::npos) {
-        while (text.back() == '0') text.pop_back();
-        if (text.back() == '.') text.pop_back();
-      }
-      return text;
+// shortest_within as defined, written with the standard library alone:
+// the first place count whose std::to_chars rounding reads back (strtod)
+// within the tolerance, trailing zeros dropped.
+std::string within_by_definition(double v, double tolerance) {
+  for (int places = 0; places <= 17; ++places) {
+    char buf[400];
+    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, places);
+    std::string text(buf, ptr);
+    const double back = std::strtod(text.c_str(), nullptr);
+    if (std::fabs(back - v) > tolerance) continue;
+    if (back == 0) return "0";
+    if (text.find('.') != std::string::npos) {
+      while (text.back() == '0') text.pop_back();
+      if (text.back() == '.') text.pop_back();
     }
-    return "(none)";
-  };
+    return text;
+  }
+  return "(none)";
+}
+
+TEST(ShortestWithin, SameAsToCharsAndStrtod) {
+  const auto expected = within_by_definition;
   std::mt19937_64 rng(11);
   for (int i = 0; i < 50000; ++i) {
     const double scale = std::pow(10.0, static_cast<double>(rng() % 16) - 6);
@@ -195,6 +199,33 @@ TEST(ShortestWithin, SameAsToCharsAndStrtod) {
     const std::string want = expected(v, tolerance);
     if (want == "(none)") continue;
     ASSERT_EQ(shortest_within(v, tolerance), want) << v << " within " << tolerance;
+  }
+}
+
+// Texts are remembered per thread by value and tolerance: numbers asked for
+// again and again, in any order, among others that differ only in sign,
+// exponent or tolerance, each keep their own text.
+TEST(ShortestWithin, RepeatedNumbersKeepTheirOwnTexts) {
+  const double values[] = {1.27, -1.27, 2.54, 5.08, 0.635, 1.4732, 0.0, -0.0, 12.699975, 1e-7};
+  const double tolerances[] = {0, 1.27e-6, 0.05, 0.5};
+  std::vector<std::pair<double, double>> asks;
+  for (double v : values)
+    for (double t : tolerances) asks.emplace_back(v, t);
+  // Among a thousand other numbers, more than the texts remembered.
+  for (int i = 0; i < 1000; ++i) asks.emplace_back(i * 0.0254, 1.27e-6);
+  std::mt19937_64 rng(3);
+  for (int round = 0; round < 20; ++round) {
+    std::shuffle(asks.begin(), asks.end(), rng);
+    for (const auto& [v, t] : asks) {
+      if (t == 0) {
+        char buf[400];
+        auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+        ASSERT_EQ(shortest_within(v, t), std::string(buf, ptr)) << v;
+        ASSERT_EQ(shortest(v), std::string(buf, ptr)) << v;
+      } else {
+        ASSERT_EQ(shortest_within(v, t), within_by_definition(v, t)) << v << " within " << t;
+      }
+    }
   }
 }
 
