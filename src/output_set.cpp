@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 namespace output_set {
@@ -247,6 +248,16 @@ void OutputSet::close_all() {
 
 std::optional<Error> OutputSet::write(std::string_view folder, std::string_view name,
                                       std::string_view content) {
+  return stage(folder, name, [&](int fd) { return write_all(fd, content); });
+}
+
+std::optional<Error> OutputSet::write(std::string_view folder, std::string_view name,
+                                      std::span<const std::string> pieces) {
+  return stage(folder, name, [&](int fd) { return write_all(fd, pieces); });
+}
+
+std::optional<Error> OutputSet::stage(std::string_view folder, std::string_view name,
+                                      const std::function<std::optional<Error>(int)>& fill) {
   const std::string path =
       folder.empty() ? std::string(name) : std::string(folder) + "/" + std::string(name);
   auto shown = [&] { return pinmorph::display_path(pinmorph::join_path(dir_, path)); };
@@ -263,7 +274,7 @@ std::optional<Error> OutputSet::write(std::string_view folder, std::string_view 
   Fd fd(::openat(staging_fd_, path.c_str(),
                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (fd.fd < 0) return Error::os(errno).context("writing " + shown());
-  std::optional<Error> err = write_all(fd.fd, content);
+  std::optional<Error> err = fill(fd.fd);
   if (!err && ::close(std::exchange(fd.fd, -1)) != 0) err = Error::os(errno);
   if (err) return std::move(*err).context("writing " + shown());
   return std::nullopt;

@@ -29,7 +29,9 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <functional>
 #include <set>
+#include <span>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -74,6 +76,9 @@ class OutputSet {
   // write at once.
   std::optional<pinmorph::Error> write(std::string_view folder, std::string_view name,
                                        std::string_view content);
+  // The same for content in pieces, written one after another.
+  std::optional<pinmorph::Error> write(std::string_view folder, std::string_view name,
+                                       std::span<const std::string> pieces);
 
   // The files in the output folders that neither the previous run nor
   // this one wrote ("<folder>/<name>", sorted): they stay where they are.
@@ -87,6 +92,10 @@ class OutputSet {
 
  private:
   OutputSet() = default;
+  // Creates the staged file `name` and has `fill` write its content.
+  std::optional<pinmorph::Error> stage(
+      std::string_view folder, std::string_view name,
+      const std::function<std::optional<pinmorph::Error>(int)>& fill);
   void close_all();
   bool is_input(const struct stat& st) const;
 

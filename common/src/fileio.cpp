@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,6 +85,36 @@ std::optional<Error> write_all(int fd, std::string_view content) {
       return Error::os(errno);
     }
     done += static_cast<std::size_t>(n);
+  }
+  return std::nullopt;
+}
+
+std::optional<Error> write_all(int fd, std::span<const std::string> pieces) {
+  // Up to kBatch pieces a call; a call that writes part of its pieces
+  // leaves the rest, from where it stopped, to the next.
+  constexpr std::size_t kBatch = 512;
+  std::size_t piece = 0, offset = 0;  // where writing goes on
+  while (piece < pieces.size()) {
+    iovec batch[kBatch];
+    std::size_t count = 0;
+    for (std::size_t i = piece; i < pieces.size() && count < kBatch; ++i) {
+      const std::size_t skip = i == piece ? offset : 0;
+      if (pieces[i].size() == skip) continue;
+      batch[count++] = {const_cast<char*>(pieces[i].data()) + skip, pieces[i].size() - skip};
+    }
+    if (count == 0) break;
+    const ssize_t n = ::writev(fd, batch, static_cast<int>(count));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error::os(errno);
+    }
+    auto written = static_cast<std::size_t>(n);
+    while (piece < pieces.size() && written >= pieces[piece].size() - offset) {
+      written -= pieces[piece].size() - offset;
+      ++piece;
+      offset = 0;
+    }
+    offset += written;
   }
   return std::nullopt;
 }

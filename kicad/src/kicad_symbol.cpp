@@ -330,23 +330,26 @@ void append_symbol(std::string& out, const Symbol& sym) {
 
 }  // namespace
 
+std::vector<std::string> kicad_symbol_library_pieces(const Library& lib, unsigned workers) {
+  // Each symbol's text is made on its own.
+  std::vector<std::string> pieces(lib.symbols.size() + 2);
+  pieces.front() = "(kicad_symbol_lib\n\t(version 20241209)\n\t(generator \"tarnel-pinmorph\")\n";
+  pinmorph::parallel_for(lib.symbols.size(), workers,
+                         [&](std::size_t i) { append_symbol(pieces[i + 1], lib.symbols[i]); });
+  pieces.back() = ")\n";
+  return pieces;
+}
+
 std::string kicad_symbol_library(const Library& lib, unsigned workers) {
-  // Each symbol's text is made on its own, then all are joined at once.
-  std::vector<std::string> texts(lib.symbols.size());
-  pinmorph::parallel_for(texts.size(), workers,
-                         [&](std::size_t i) { append_symbol(texts[i], lib.symbols[i]); });
-  constexpr std::string_view kHead =
-      "(kicad_symbol_lib\n\t(version 20241209)\n\t(generator \"tarnel-pinmorph\")\n";
-  std::size_t size = kHead.size() + 2;
-  for (const std::string& t : texts) size += t.size();
+  std::vector<std::string> pieces = kicad_symbol_library_pieces(lib, workers);
+  std::size_t size = 0;
+  for (const std::string& p : pieces) size += p.size();
   std::string out;
   out.reserve(size);
-  out += kHead;
-  for (std::string& t : texts) {
-    out += t;
-    std::string().swap(t);
+  for (std::string& p : pieces) {
+    out += p;
+    std::string().swap(p);
   }
-  out += ")\n";
   return out;
 }
 

@@ -1,17 +1,22 @@
 #include "pinmorph/fileio.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -73,6 +78,83 @@ TEST(WriteFile, ReplacesWholeOrNotAtAll) {
   EXPECT_EQ(slurp(out), "new");
   EXPECT_EQ(fs::status(out).permissions(), fs::perms(0640));
   EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"out.kicad_sym"});
+}
+
+// Pieces are written one after another, empty ones among them, however
+// many calls of the system that takes; a write the system stops partway
+// goes on from the byte where it stopped, and one refused is the error.
+TEST(WriteAll, PiecesFollowOneAnother) {
+  TempDir dir;
+  std::vector<std::string> pieces;
+  std::string joined;
+  for (int i = 0; i < 1500; ++i) {
+    pieces.push_back(i % 7 == 0 ? std::string() : std::to_string(i) + std::string(i % 13, '.') + "\n");
+    joined += pieces.back();
+  }
+  const fs::path out = dir.path / "pieces";
+  int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(pinmorph::write_all(fd, pieces));
+  ::close(fd);
+  EXPECT_EQ(slurp(out), joined);
+
+  // Past a file-size limit of 1,000 bytes: the system writes up to the
+  // limit, from the middle of a piece, and refuses the rest.
+  const fs::path limited = dir.path / "limited";
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int f = ::open(limited.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    std::optional<pinmorph::Error> err = pinmorph::write_all(f, pieces);
+    _exit(err && err->message() == "File too large (os error 27)" ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the refused write did not report EFBIG";
+  EXPECT_EQ(slurp(limited), joined.substr(0, 1000));
+}
+
+// Through a pipe whose writes signals keep interrupting: each write the
+// system ends partway goes on from where it stopped.
+TEST(WriteAll, PiecesGoOnAfterWritesCutShort) {
+  struct sigaction quiet {};
+  quiet.sa_handler = [](int) {};  // no SA_RESTART: a write in progress ends early
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGUSR1, &quiet, &before), 0);
+  std::vector<std::string> pieces;
+  std::string joined;
+  for (int i = 0; i < 3000; ++i) {
+    pieces.push_back(std::string(static_cast<std::size_t>(i % 4001), static_cast<char>('a' + i % 26)));
+    joined += pieces.back();
+  }
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string received;
+  std::thread reader([&] {
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) received.append(buf, static_cast<std::size_t>(n));
+  });
+  std::atomic<bool> done{false};
+  const pthread_t writer = pthread_self();
+  std::thread interrupter([&] {
+    while (!done) {
+      pthread_kill(writer, SIGUSR1);
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  });
+  const std::optional<pinmorph::Error> err = pinmorph::write_all(fds[1], pieces);
+  done = true;
+  interrupter.join();
+  ::close(fds[1]);
+  reader.join();
+  ::close(fds[0]);
+  sigaction(SIGUSR1, &before, nullptr);
+  EXPECT_FALSE(err);
+  EXPECT_EQ(received.size(), joined.size());
+  EXPECT_TRUE(received == joined);
 }
 
 TEST(WriteFile, ErrorsAreThoseOfAWriteInPlace) {

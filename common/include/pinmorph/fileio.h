@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -110,6 +111,8 @@ std::optional<Error> write_file(const std::string& path, std::string_view conten
 // Writes all of `content` to the open file `fd`, going on after
 // interrupted writes.
 std::optional<Error> write_all(int fd, std::string_view content);
+// The same for content in pieces, one after another, without joining them.
+std::optional<Error> write_all(int fd, std::span<const std::string> pieces);
 
 // Creates `path` and all missing parents (mode 0777 as reduced by the
 // file-creation mask). Failures are ignored: they show up at the first write.

@@ -23,6 +23,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "pinmorph/parts/model.h"
 
@@ -32,6 +33,9 @@ namespace pinmorph::parts {
 // output names, made on up to `workers` threads (the same text however
 // many).
 std::string kicad_symbol_library(const Library& lib, unsigned workers = 1);
+// The same text in pieces that follow one another (the head, each
+// symbol's text, the end), for writing without joining them.
+std::vector<std::string> kicad_symbol_library_pieces(const Library& lib, unsigned workers = 1);
 
 // A 3D model a footprint shows, in KiCad's terms: the file's path as KiCad
 // resolves it (relative paths from the footprint library's folder), the
