@@ -102,6 +102,10 @@ std::vector<std::string> distinct_names(const std::vector<std::string_view>& sou
 }  // namespace
 
 std::string file_name_key(std::string_view name) {
+  // ASCII, as nearly every name is, is its own composed form and folds
+  // to lower case.
+  if (std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; }))
+    return ascii_lower(name);
   utf8proc_uint8_t* folded = nullptr;
   const utf8proc_ssize_t size = utf8proc_map(
       reinterpret_cast<const utf8proc_uint8_t*>(name.data()),
