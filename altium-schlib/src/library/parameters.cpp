@@ -64,9 +64,11 @@ void collect_parameter(Build& b, const Item& item) {
   }
   count(b, "parameter");
   place_field(b, f, p.field);
-  const std::string what = "parameter " + p.name + " (record " + std::to_string(p.record) + ")";
-  for (const std::string& problem : f.problems) approximated(b, what, problem + "; read as 0");
-  note_cosmetic(b, f, what);
+  if (!f.problems.empty() || !f.cosmetic.empty()) {
+    const std::string what = "parameter " + p.name + " (record " + std::to_string(p.record) + ")";
+    for (const std::string& problem : f.problems) approximated(b, what, problem + "; read as 0");
+    note_cosmetic(b, f, what);
+  }
   b.parameters.push_back(std::move(p));
 }
 
@@ -182,12 +184,12 @@ void finish_fields(Build& b) {
     }
   for (std::size_t i = 0; i < b.parameters.size(); ++i) {
     Parameter& p = b.parameters[i];
-    const std::string what = "parameter " + p.name + " (record " + std::to_string(p.record) + ")";
+    auto what = [&] { return "parameter " + p.name + " (record " + std::to_string(p.record) + ")"; };
     std::string value = p.text;
     if (const std::string* v = resolve(resolver, i))
       value = *v;
     else
-      approximated(b, what, "\"" + p.text + "\" names parameters that cannot be resolved; kept as written");
+      approximated(b, what(), "\"" + p.text + "\" names parameters that cannot be resolved; kept as written");
     const std::string key = pinmorph::ascii_lower(p.name);
     if (key == "comment" && !have_value) {
       have_value = true;
@@ -216,7 +218,7 @@ void finish_fields(Build& b) {
       const std::string wanted = field.name;
       for (int n = 1; taken.count(pinmorph::ascii_lower(field.name)); ++n)
         field.name = wanted + (n == 1 ? " (parameter)" : " (parameter " + std::to_string(n) + ")");
-      approximated(b, what, "renamed \"" + field.name + "\": the name is taken");
+      approximated(b, what(), "renamed \"" + field.name + "\": the name is taken");
     }
     taken.insert(pinmorph::ascii_lower(field.name));
     s.fields.push_back(std::move(field));

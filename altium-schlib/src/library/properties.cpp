@@ -67,12 +67,13 @@ std::string quoted(std::string_view raw) { return "\"" + decode_altium_text(raw)
 Properties parse_properties(std::string_view body) {
   while (!body.empty() && body.back() == '\0') body.remove_suffix(1);
   Properties out;
-  const std::vector<pinmorph::altium::Property> split = pinmorph::altium::split_properties(body);
-  out.items.reserve(split.size());
-  for (const pinmorph::altium::Property& part : split) {
+  out.items.reserve(static_cast<std::size_t>(std::count(body.begin(), body.end(), '|')) + 1);
+  std::size_t pos = 0;
+  while (const std::optional<pinmorph::altium::Property> part =
+             pinmorph::altium::next_property(body, pos)) {
     Property prop;
-    prop.name = part.key;
-    prop.value = part.value;
+    prop.name = part->key;
+    prop.value = part->value;
     prop.key = prop.name;
     if (prop.key.size() > kUtf8Prefix.size() &&
         equal_ci(prop.key.substr(0, kUtf8Prefix.size()), kUtf8Prefix)) {
