@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -83,8 +85,15 @@ T field(std::span<const std::uint8_t, N> b) {
 // so every read lies inside `b`.
 void append_words(std::span<const std::uint8_t> b, std::uint64_t limit,
                   std::vector<std::uint32_t>& out) {
-  for (std::size_t pos = 0; pos + 4 <= b.size() && out.size() < limit; pos += 4)
-    out.push_back(*read_le<std::uint32_t>(b, pos));
+  const std::size_t at = out.size();
+  const std::size_t n = static_cast<std::size_t>(
+      std::min<std::uint64_t>(b.size() / 4, limit > at ? limit - at : 0));
+  out.resize(at + n);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n > 0) std::memcpy(out.data() + at, b.data(), n * 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) out[at + i] = *read_le<std::uint32_t>(b, 4 * i);
+  }
 }
 
 // The bytes of sector `s`, which must be below `file.sector_count`.
