@@ -1,5 +1,6 @@
-// Reading whole schematic libraries of the corpus into the part model, on
-// 1 and 2 threads (the argument; real time).
+// Reading whole schematic libraries of the corpus into the part model, and
+// writing the largest as a KiCad symbol library, on 1 and 2 threads (the
+// argument; real time).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -7,6 +8,8 @@
 #include <string>
 
 #include "altium_schlib_library.h"
+#include "pinmorph/parts/kicad.h"
+#include "pinmorph/parts/names.h"
 
 namespace {
 
@@ -55,5 +58,31 @@ void BM_SchLibLibrary_Einsy(benchmark::State& state) {
   read_library(state, "ultimachine__Einsy_Rambo_0.4a.SCHLIB");
 }
 BENCHMARK(BM_SchLibLibrary_Einsy)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The symbol library's text of the 572 components, in pieces as written.
+void BM_SchLibSymbolText_UBC(benchmark::State& state) {
+  const auto workers = static_cast<unsigned>(state.range(0));
+  const std::string bytes = corpus_file("UBC-Thunderbots__AltiumLibraries.SchLib");
+  if (bytes.empty()) {
+    state.SkipWithError("corpus file absent");
+    return;
+  }
+  pinmorph::Result<pinmorph::parts::Library> lib = altium_schlib::read_schlib_library(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), workers);
+  if (!lib) {
+    state.SkipWithError(lib.error().alternate().c_str());
+    return;
+  }
+  pinmorph::parts::assign_names(*lib, "AltiumLibraries");
+  std::size_t written = 0;
+  for (auto _ : state) {
+    written = 0;
+    for (const std::string& piece : pinmorph::parts::kicad_symbol_library_pieces(*lib, workers))
+      written += piece.size();
+    benchmark::DoNotOptimize(written);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * written));
+}
+BENCHMARK(BM_SchLibSymbolText_UBC)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
