@@ -1,6 +1,7 @@
 #include "library_command.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -326,13 +327,27 @@ std::vector<Outcome> run_all(std::vector<Job>& jobs) {
     std::lock_guard<std::mutex> guard(kept.lock);
     kept.models.clear();
   }
-  const unsigned at_once = pinmorph::workers_for(1);
+  // The largest inputs start first, so that the small ones fill the other
+  // cores instead of one large library running alone at the end.
+  std::vector<std::pair<std::uint64_t, std::size_t>> order;  // size, job
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    jobs[i].workers = pinmorph::workers_for(jobs.size());
-    jobs[i].ends_run = i + at_once >= jobs.size();
+    struct stat st {};
+    const std::uint64_t size =
+        ::stat(jobs[i].input.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    order.emplace_back(size, i);
   }
-  pinmorph::parallel_for(jobs.size(), at_once,
-                         [&](std::size_t i) { outcomes[i] = run_job(jobs[i]); });
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  const unsigned at_once = pinmorph::workers_for(1);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    Job& job = jobs[order[k].second];
+    job.workers = pinmorph::workers_for(jobs.size());
+    job.ends_run = k + at_once >= jobs.size();
+  }
+  pinmorph::parallel_for(jobs.size(), at_once, [&](std::size_t k) {
+    const std::size_t i = order[k].second;
+    outcomes[i] = run_job(jobs[i]);
+  });
   return outcomes;
 }
 
