@@ -300,6 +300,7 @@ void read_library_parts(pugi::xml_node library, const LayerMap& layers, Vertical
       for (const parts::Note& note : std::move(done->notes).take()) reader.notes.add(note);
       done->parts = {};
     } else {
+      if (done) done->parts = {};
       convert_deviceset(deviceset, index, budget, lib, reader.notes);
     }
     if (keys && lib.symbols.size() > before) {
