@@ -241,8 +241,9 @@ Result<std::string> convert(const Job& job, bool& partial,
       report = pinmorph::parts::library_report(*lib, names, shown);
       report_bytes = pinmorph::parts::report_text(report);
     } else if ((i -= report_tasks) < symbol_tasks) {
-      failed = set->write("", sym_file,
-                          pinmorph::parts::kicad_symbol_library_pieces(*lib, job.workers));
+      const std::vector<std::string> pieces =
+          pinmorph::parts::kicad_symbol_library_pieces(*lib, job.workers);
+      failed = set->write("", sym_file, std::vector<std::string_view>(pieces.begin(), pieces.end()));
     } else if ((i -= symbol_tasks) < footprint_tasks) {
       const pinmorph::parts::Footprint& fp = lib->footprints[i];
       failed = set->write(fp_folder, fp.name + ".kicad_mod",

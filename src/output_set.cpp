@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <utility>
 
 namespace output_set {
@@ -248,16 +247,11 @@ void OutputSet::close_all() {
 
 std::optional<Error> OutputSet::write(std::string_view folder, std::string_view name,
                                       std::string_view content) {
-  return stage(folder, name, [&](int fd) { return write_all(fd, content); });
+  return write(folder, name, std::span<const std::string_view>(&content, 1));
 }
 
 std::optional<Error> OutputSet::write(std::string_view folder, std::string_view name,
-                                      std::span<const std::string> pieces) {
-  return stage(folder, name, [&](int fd) { return write_all(fd, pieces); });
-}
-
-std::optional<Error> OutputSet::stage(std::string_view folder, std::string_view name,
-                                      const std::function<std::optional<Error>(int)>& fill) {
+                                      std::span<const std::string_view> pieces) {
   const std::string path =
       folder.empty() ? std::string(name) : std::string(folder) + "/" + std::string(name);
   auto shown = [&] { return pinmorph::display_path(pinmorph::join_path(dir_, path)); };
@@ -274,7 +268,7 @@ std::optional<Error> OutputSet::stage(std::string_view folder, std::string_view 
   Fd fd(::openat(staging_fd_, path.c_str(),
                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (fd.fd < 0) return Error::os(errno).context("writing " + shown());
-  std::optional<Error> err = fill(fd.fd);
+  std::optional<Error> err = write_all(fd.fd, pieces);
   if (!err && ::close(std::exchange(fd.fd, -1)) != 0) err = Error::os(errno);
   if (err) return std::move(*err).context("writing " + shown());
   return std::nullopt;

@@ -29,7 +29,6 @@
 #include <sys/stat.h>
 
 #include <optional>
-#include <functional>
 #include <set>
 #include <span>
 #include <cstdint>
@@ -78,7 +77,7 @@ class OutputSet {
                                        std::string_view content);
   // The same for content in pieces, written one after another.
   std::optional<pinmorph::Error> write(std::string_view folder, std::string_view name,
-                                       std::span<const std::string> pieces);
+                                       std::span<const std::string_view> pieces);
 
   // The files in the output folders that neither the previous run nor
   // this one wrote ("<folder>/<name>", sorted): they stay where they are.
@@ -92,10 +91,6 @@ class OutputSet {
 
  private:
   OutputSet() = default;
-  // Creates the staged file `name` and has `fill` write its content.
-  std::optional<pinmorph::Error> stage(
-      std::string_view folder, std::string_view name,
-      const std::function<std::optional<pinmorph::Error>(int)>& fill);
   void close_all();
   bool is_input(const struct stat& st) const;
 

@@ -77,19 +77,10 @@ std::string temporary_name(const std::string& final_path) {
 }  // namespace
 
 std::optional<Error> write_all(int fd, std::string_view content) {
-  std::size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Error::os(errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return std::nullopt;
+  return write_all(fd, std::span<const std::string_view>(&content, 1));
 }
 
-std::optional<Error> write_all(int fd, std::span<const std::string> pieces) {
+std::optional<Error> write_all(int fd, std::span<const std::string_view> pieces) {
   // Up to kBatch pieces a call; a call that writes part of its pieces
   // leaves the rest, from where it stopped, to the next.
   constexpr std::size_t kBatch = 512;

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,10 @@ std::vector<std::string> names_in(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<std::string_view> views_of(const std::vector<std::string>& pieces) {
+  return {pieces.begin(), pieces.end()};
 }
 
 TEST(WriteFile, ReplacesWholeOrNotAtAll) {
@@ -94,7 +99,7 @@ TEST(WriteAll, PiecesFollowOneAnother) {
   const fs::path out = dir.path / "pieces";
   int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
   ASSERT_GE(fd, 0);
-  EXPECT_FALSE(pinmorph::write_all(fd, pieces));
+  EXPECT_FALSE(pinmorph::write_all(fd, views_of(pieces)));
   ::close(fd);
   EXPECT_EQ(slurp(out), joined);
 
@@ -107,7 +112,7 @@ TEST(WriteAll, PiecesFollowOneAnother) {
     struct rlimit limit {1000, 1000};
     setrlimit(RLIMIT_FSIZE, &limit);
     int f = ::open(limited.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    std::optional<pinmorph::Error> err = pinmorph::write_all(f, pieces);
+    std::optional<pinmorph::Error> err = pinmorph::write_all(f, views_of(pieces));
     _exit(err && err->message() == "File too large (os error 27)" ? 0 : 1);
   }
   int status = 0;
@@ -145,7 +150,7 @@ TEST(WriteAll, PiecesGoOnAfterWritesCutShort) {
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
   });
-  const std::optional<pinmorph::Error> err = pinmorph::write_all(fds[1], pieces);
+  const std::optional<pinmorph::Error> err = pinmorph::write_all(fds[1], views_of(pieces));
   done = true;
   interrupter.join();
   ::close(fds[1]);

@@ -112,7 +112,7 @@ std::optional<Error> write_file(const std::string& path, std::string_view conten
 // interrupted writes.
 std::optional<Error> write_all(int fd, std::string_view content);
 // The same for content in pieces, one after another, without joining them.
-std::optional<Error> write_all(int fd, std::span<const std::string> pieces);
+std::optional<Error> write_all(int fd, std::span<const std::string_view> pieces);
 
 // Creates `path` and all missing parents (mode 0777 as reduced by the
 // file-creation mask). Failures are ignored: they show up at the first write.
