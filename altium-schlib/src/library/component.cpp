@@ -66,6 +66,16 @@ void left_out_kind(Build& b, const Item& item, const std::string& counted, std::
   left_out(b, describe(shown, item), gap, std::move(figures));
 }
 
+bool is_implementation_record(std::int64_t kind) {
+  switch (kind) {
+    case kImplementationList: case kImplementation: case kMapDefinerList: case kMapDefiner:
+    case kImplementationParameters:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 std::string ieee_symbol_name(std::int64_t symbol) {
@@ -105,11 +115,14 @@ pinmorph::Result<parts::Symbol> convert_component(const ComponentStreams& in, co
   std::size_t pin_ordinal = 0;
   for (const Item& listed : b.items) {
     if (&listed == &*header) continue;
-    const Item item{listed.record, listed.kind, properties_of(*listed.record)};
-    if (item.record->type != kSchTextRecord && item.kind != kPin) {
-      binary_unknown(b, item);
+    if (listed.record->type != kSchTextRecord && listed.kind != kPin) {
+      binary_unknown(b, listed);
       continue;
     }
+    // Implementations and their lists are read after the loop, each as it
+    // is needed (in some libraries a quarter of the records), not here.
+    if (is_implementation_record(listed.kind)) continue;
+    const Item item{listed.record, listed.kind, properties_of(*listed.record)};
     switch (item.kind) {
       case kComponent:
         left_out_kind(b, item, "component", "component", "a second component record in one storage");
@@ -139,9 +152,6 @@ pinmorph::Result<parts::Symbol> convert_component(const ComponentStreams& in, co
       case kImage:
         left_out_kind(b, item, "record 30 (image)", "image", parts::Gap::SymbolImage);
         break;
-      case kImplementationList: case kImplementation: case kMapDefinerList: case kMapDefiner:
-      case kImplementationParameters:
-        break;  // read by read_implementations
       default:
         unknown(b, item);
     }
