@@ -6,17 +6,6 @@
 
 namespace pinmorph::altium {
 
-std::optional<Property> next_property(std::string_view text, std::size_t& pos) {
-  while (pos <= text.size()) {
-    const std::size_t bar = std::min(text.find('|', pos), text.size());
-    const std::string_view part = text.substr(pos, bar - pos);
-    pos = bar + 1;
-    const std::size_t eq = part.find('=');
-    if (eq != std::string_view::npos) return Property{part.substr(0, eq), part.substr(eq + 1)};
-  }
-  return std::nullopt;
-}
-
 std::vector<Property> split_properties(std::string_view text) {
   std::vector<Property> out;
   out.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '|')) + 1);

@@ -71,7 +71,7 @@ Properties parse_properties(std::string_view body) {
   std::size_t pos = 0;
   while (const std::optional<pinmorph::altium::Property> part =
              pinmorph::altium::next_property(body, pos)) {
-    Property prop;
+    Property& prop = out.items.emplace_back();
     prop.name = part->key;
     prop.value = part->value;
     prop.key = prop.name;
@@ -80,9 +80,8 @@ Properties parse_properties(std::string_view body) {
       prop.utf8 = true;
       prop.key.remove_prefix(kUtf8Prefix.size());
     }
-    prop.order = static_cast<std::uint32_t>(out.items.size());
+    prop.order = static_cast<std::uint32_t>(out.items.size() - 1);
     prop.head = head_of(prop.key);
-    out.items.push_back(prop);
   }
   std::sort(out.items.begin(), out.items.end(), [](const Property& a, const Property& b) {
     const int c = compare_keys(a.key, a.head, b.key, b.head);

@@ -10,6 +10,7 @@
 // case, blanks and any NUL bytes are the caller's to handle.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -26,8 +27,19 @@ struct Property {
 };
 
 // The next property from `pos`, moving `pos` past it; nothing when the text
-// holds no further one. Start with `pos` at 0.
-std::optional<Property> next_property(std::string_view text, std::size_t& pos);
+// holds no further one. Start with `pos` at 0. Defined here so that the
+// loops of readers, which run for every property of a library, keep it in
+// registers.
+inline std::optional<Property> next_property(std::string_view text, std::size_t& pos) {
+  while (pos <= text.size()) {
+    const std::size_t bar = std::min(text.find('|', pos), text.size());
+    const std::string_view part = text.substr(pos, bar - pos);
+    pos = bar + 1;
+    const std::size_t eq = part.find('=');
+    if (eq != std::string_view::npos) return Property{part.substr(0, eq), part.substr(eq + 1)};
+  }
+  return std::nullopt;
+}
 
 // All properties in order.
 std::vector<Property> split_properties(std::string_view text);
