@@ -74,20 +74,46 @@ std::string kicad_angle(double degrees) {
   return shortest(a >= 360 ? 0 : a);
 }
 
-std::string kicad_quoted(std::string_view text) {
-  const std::string valid = is_valid_utf8(text) ? std::string(text) : decode_utf8_lossy(text);
-  std::string out = "\"";
-  out.reserve(valid.size() + 2);
-  for (char c : kicad_escape(valid)) {
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c != '\0') {  // KiCad's strings end at a NUL: it cannot be kept
-      out += c;
-    }
+namespace {
+
+// What a character of valid UTF-8 becomes inside a KiCad string: itself
+// (nullptr), an escape, or nothing (a NUL, at which KiCad's strings end).
+const char* kicad_escape_of(char c) {
+  switch (c) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\0': return "";
+    default: return nullptr;
   }
+}
+
+// Runs of plain characters are copied whole: names and values are mostly
+// plain, and every one the writers put out passes here.
+void append_quoted_valid(std::string& out, std::string_view valid) {
+  out.reserve(out.size() + valid.size() + 2);
   out += '"';
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < valid.size(); ++i) {
+    const char* escape = kicad_escape_of(valid[i]);
+    if (!escape) continue;
+    out.append(valid.substr(plain, i - plain));
+    out += escape;
+    plain = i + 1;
+  }
+  out.append(valid.substr(plain));
+  out += '"';
+}
+
+}  // namespace
+
+std::string kicad_quoted(std::string_view text) {
+  std::string out;
+  if (is_valid_utf8(text))
+    append_quoted_valid(out, text);
+  else
+    append_quoted_valid(out, decode_utf8_lossy(text));
   return out;
 }
 

@@ -49,6 +49,8 @@ TEST(KicadFormat, QuotedStringsEscapeWhatKicadsReaderNeeds) {
       {"tab\tkept", "\"tab\tkept\""},
       {"\xC3\xA4", "\"\xC3\xA4\""},
       {"bad\xFF", "\"bad\xEF\xBF\xBD\""},
+      {std::string("\xFF\"\\\n\0\r", 6), "\"\xEF\xBF\xBD\\\"\\\\\\n\\r\""},
+      {"a longer plain run, then a quote\"", R"("a longer plain run, then a quote\"")"},
   };
   for (const auto& [text, quoted] : cases) EXPECT_EQ(kicad_quoted(text), quoted) << text;
 }
