@@ -5,7 +5,6 @@
 #include <set>
 
 #include "pinmorph/parts/geometry.h"
-#include "pinmorph/kicad_text.h"
 #include "pinmorph/numbers.h"
 #include "pinmorph/text.h"
 #include "suffixed_names.h"
