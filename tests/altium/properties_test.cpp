@@ -15,7 +15,8 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 Pairs pairs(std::string_view text) {
   Pairs out;
-  for (const Property& p : split_properties(text)) out.emplace_back(p.key, p.value);
+  std::size_t pos = 0;
+  while (const std::optional<Property> p = next_property(text, pos)) out.emplace_back(p->key, p->value);
   return out;
 }
 

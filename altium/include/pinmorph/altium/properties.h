@@ -17,7 +17,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace pinmorph::altium {
 
@@ -40,9 +39,6 @@ inline std::optional<Property> next_property(std::string_view text, std::size_t&
   }
   return std::nullopt;
 }
-
-// All properties in order.
-std::vector<Property> split_properties(std::string_view text);
 
 // The value of the first property whose key is exactly `key`.
 std::optional<std::string_view> find_property(std::string_view text, std::string_view key);
