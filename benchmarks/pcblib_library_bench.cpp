@@ -1,6 +1,6 @@
 // Reading whole PCB libraries into the part model: the largest corpus file
-// (111 footprints, 2.4 MB) and the whole PcbLib corpus in turn. Skips files
-// that are absent.
+// (111 footprints, 2.4 MB, 4.9 MB of model files held), on one thread and
+// on two, and the whole PcbLib corpus in turn. Skips files that are absent.
 #include <cctype>
 #include <filesystem>
 #include <string>
@@ -21,9 +21,10 @@ fs::path altium_corpus() { return fs::path(PINMORPH_CORPUS_DIR) / "altium"; }
 void read_library(benchmark::State& state, const std::vector<std::string>& contents) {
   std::size_t bytes = 0;
   for (const std::string& c : contents) bytes += c.size();
+  const auto workers = static_cast<unsigned>(state.range(0));
   for (auto _ : state) {
     for (const std::string& c : contents) {
-      auto lib = altium_pcblib::read_pcblib_library(pinmorph::byte_span(c));
+      auto lib = altium_pcblib::read_pcblib_library(pinmorph::byte_span(c), workers);
       benchmark::DoNotOptimize(lib);
     }
   }
@@ -36,7 +37,7 @@ void BM_PcbLibLibrary_3Delight(benchmark::State& state) {
   if (!c) return state.SkipWithError("corpus file absent");
   read_library(state, {std::move(*c)});
 }
-BENCHMARK(BM_PcbLibLibrary_3Delight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PcbLibLibrary_3Delight)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_PcbLibLibrary_WholeCorpus(benchmark::State& state) {
   std::vector<std::string> contents;
@@ -51,6 +52,6 @@ void BM_PcbLibLibrary_WholeCorpus(benchmark::State& state) {
   if (contents.empty()) return state.SkipWithError("corpus absent");
   read_library(state, contents);
 }
-BENCHMARK(BM_PcbLibLibrary_WholeCorpus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PcbLibLibrary_WholeCorpus)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

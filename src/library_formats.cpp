@@ -82,7 +82,7 @@ pinmorph::Result<pinmorph::parts::Library> read(Kind kind, std::span<const std::
                                               unsigned workers) {
   switch (kind) {
     case Kind::PcbLib:
-      return altium_pcblib::read_pcblib_library(bytes);
+      return altium_pcblib::read_pcblib_library(bytes, workers);
     case Kind::SchLib:
       return altium_schlib::read_schlib_library(bytes, workers);
     case Kind::IntLib:

@@ -19,8 +19,10 @@
 namespace altium_pcblib {
 
 // Reads a whole PCB library held in memory. Fails only when the file is not
-// a compound file or holds no footprint storage.
+// a compound file or holds no footprint storage. The model files and the
+// footprints are read on up to `workers` threads; the result is the same
+// on any number.
 pinmorph::Result<pinmorph::parts::Library> read_pcblib_library(
-    std::span<const std::uint8_t> bytes);
+    std::span<const std::uint8_t> bytes, unsigned workers = 1);
 
 }  // namespace altium_pcblib

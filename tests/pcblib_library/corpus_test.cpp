@@ -70,7 +70,8 @@ TEST(PcbLibCorpus, EveryFootprintWithEveryPad) {
   }
 }
 
-// Reading twice gives the same model, to the byte of every name and number.
+// Reading twice, on one thread and on two, gives the same model, to the
+// byte of every name and number.
 TEST(PcbLibCorpus, Deterministic) {
   const fs::path dir = testsupport::corpus_dir("altium");
   if (dir.empty()) GTEST_SKIP() << "corpus absent";
@@ -78,7 +79,7 @@ TEST(PcbLibCorpus, Deterministic) {
   pinmorph::Result<std::string> bytes = pinmorph::read_file(file.string());
   if (!bytes) GTEST_SKIP() << "file absent";
   auto a = altium_pcblib::read_pcblib_library(pinmorph::byte_span(*bytes));
-  auto b = altium_pcblib::read_pcblib_library(pinmorph::byte_span(*bytes));
+  auto b = altium_pcblib::read_pcblib_library(pinmorph::byte_span(*bytes), 2);
   ASSERT_TRUE(a.ok() && b.ok());
   ASSERT_EQ(a->footprints.size(), b->footprints.size());
   for (std::size_t i = 0; i < a->footprints.size(); ++i) {
@@ -92,6 +93,12 @@ TEST(PcbLibCorpus, Deterministic) {
     EXPECT_EQ(x.graphics.size(), y.graphics.size());
     EXPECT_EQ(x.log.source_items, y.log.source_items);
   }
+  ASSERT_EQ(a->model_files.size(), b->model_files.size());
+  for (std::size_t i = 0; i < a->model_files.size(); ++i) {
+    EXPECT_EQ(a->model_files[i].name, b->model_files[i].name);
+    EXPECT_EQ(a->model_files[i].bytes, b->model_files[i].bytes);
+  }
+  EXPECT_EQ(a->source_items, b->source_items);
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ Bytes library(std::vector<CfbNode> children,
   return build_cfb(cfb_storage("Root Entry", std::move(children), std::move(tree))).bytes;
 }
 
-Library read_ok(const Bytes& bytes) {
-  pinmorph::Result<Library> lib = altium_pcblib::read_pcblib_library(bytes);
+Library read_ok(const Bytes& bytes, unsigned workers = 1) {
+  pinmorph::Result<Library> lib = altium_pcblib::read_pcblib_library(bytes, workers);
   EXPECT_TRUE(lib.ok()) << (lib ? "" : lib.error().alternate());
   return lib ? std::move(*lib) : Library{};
 }
@@ -53,7 +53,10 @@ TEST(Library, ReadsEveryFootprintAndReportsTheBrokenOnes) {
                              cfb_stream("Parameters", param_stream("|PATTERN=Broken one"))}),
       cfb_storage("NODATA", {cfb_stream("Parameters", param_stream("|PATTERN=x"))}),
   });
-  const Library lib = read_ok(bytes);
+  // The same whether the footprints are read on one thread or several.
+  for (unsigned workers : {1u, 4u}) {
+  SCOPED_TRACE(std::to_string(workers) + " workers");
+  const Library lib = read_ok(bytes, workers);
   EXPECT_EQ(lib.format, "Altium PcbLib");
   ASSERT_EQ(lib.footprints.size(), 2u);
   // Listing order: shorter names first, as the compound file sorts them.
@@ -76,6 +79,7 @@ TEST(Library, ReadsEveryFootprintAndReportsTheBrokenOnes) {
   ASSERT_EQ(lib.notes.size(), 1u);
   EXPECT_EQ(lib.notes[0].item, "layer Mid-Layer 11");
   EXPECT_EQ(lib.notes[0].reason, "no counterpart: its items are left out (in 2 footprints)");
+  }
 }
 
 TEST(Library, StoragesWithEqualNamesAreEachReadOnce) {
@@ -134,7 +138,9 @@ TEST(Library, ModelFilesAreInflatedOnceAndBodiesNameThem) {
                         body(69, "MODELID={B}|MODEL.MODELTYPE=1")}),
       footprint("TWO", {body(69, "MODELID={A}|MODEL.MODELTYPE=1")}),
   });
-  const Library lib = read_ok(bytes);
+  for (unsigned workers : {1u, 4u}) {
+  SCOPED_TRACE(std::to_string(workers) + " workers");
+  const Library lib = read_ok(bytes, workers);
   ASSERT_EQ(lib.model_files.size(), 1u);
   EXPECT_EQ(lib.model_files[0].name, "a.step");
   EXPECT_EQ(lib.model_files[0].bytes, step);
@@ -161,6 +167,51 @@ TEST(Library, ModelFilesAreInflatedOnceAndBodiesNameThem) {
   EXPECT_TRUE(library_note("3d model \"bomb.step\"", "inflates beyond"));
   EXPECT_TRUE(library_note("3d model \"bad.step\"", "no zlib header"));
   EXPECT_FALSE(library_note("c.step", ""));
+  }
+}
+
+// The budget is spent in the list's order, whatever order the files
+// inflate in: the first large file is kept, the second does not fit in
+// what the first left, and a small one after them is kept.
+TEST(Library, ModelsAreKeptInListOrderWithinTheBudget) {
+  const std::string step = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n";
+  const std::string large(800 * 1024, 'x');
+  const Bytes bytes = library({
+      cfb_stream("FileHeader", "PCB 6.0 Binary Library File"),
+      cfb_storage("Library",
+                  {cfb_storage("Models",
+                               {cfb_stream("Data", param_stream("EMBED=TRUE|ID={A}|NAME=a.step") +
+                                                       param_stream("EMBED=TRUE|ID={B}|NAME=b.step") +
+                                                       param_stream("EMBED=TRUE|ID={C}|NAME=c.step")),
+                                cfb_stream("0", deflated(large)), cfb_stream("1", deflated(large)),
+                                cfb_stream("2", deflated(step))})}),
+      footprint("ONE", {body(69, "MODELID={B}|MODEL.MODELTYPE=1"),
+                        body(69, "MODELID={C}|MODEL.MODELTYPE=1")}),
+  });
+  // 32 times the file's size plus 1 MiB, less the first file.
+  const std::size_t left = 32 * bytes.size() + (std::size_t{1} << 20) - large.size();
+  ASSERT_LT(left, large.size());
+  for (unsigned workers : {1u, 2u, 4u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    const Library lib = read_ok(bytes, workers);
+    ASSERT_EQ(lib.model_files.size(), 2u);
+    EXPECT_EQ(lib.model_files[0].name, "a.step");
+    EXPECT_EQ(lib.model_files[0].bytes, large);
+    EXPECT_EQ(lib.model_files[1].name, "c.step");
+    EXPECT_EQ(lib.model_files[1].bytes, step);
+    ASSERT_EQ(lib.notes.size(), 1u);
+    EXPECT_EQ(lib.notes[0].item, "3d model \"b.step\"");
+    EXPECT_EQ(lib.notes[0].reason,
+              "inflates beyond " + std::to_string(left) +
+                  " bytes (all models of a library may take 32 times its size plus 1048576 "
+                  "bytes): left out");
+    ASSERT_EQ(lib.footprints.size(), 1u);
+    const auto& bodies = lib.footprints[0].bodies;
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_FALSE(std::get<pinmorph::parts::ModelBody>(bodies[0].shape).file);
+    EXPECT_EQ(std::get<pinmorph::parts::ModelBody>(bodies[1].shape).file,
+              std::optional<std::size_t>(1));
+  }
 }
 
 }  // namespace
