@@ -71,17 +71,21 @@ Properties parse_properties(std::string_view body) {
   std::size_t pos = 0;
   while (const std::optional<pinmorph::altium::Property> part =
              pinmorph::altium::next_property(body, pos)) {
+    // Each view is built from its pointer and length, never copied from
+    // another view in memory: a view stored as two words and read back as
+    // one block stalls the processor on every property.
+    const char* const written = part->key.data();
+    const std::size_t written_size = part->key.size();
+    const bool utf8 = written_size > kUtf8Prefix.size() &&
+                      equal_ci({written, kUtf8Prefix.size()}, kUtf8Prefix);
+    const std::size_t skip = utf8 ? kUtf8Prefix.size() : 0;
+    const std::string_view key(written + skip, written_size - skip);
     Property& prop = out.items.emplace_back();
-    prop.name = part->key;
-    prop.value = part->value;
-    prop.key = prop.name;
-    if (prop.key.size() > kUtf8Prefix.size() &&
-        equal_ci(prop.key.substr(0, kUtf8Prefix.size()), kUtf8Prefix)) {
-      prop.utf8 = true;
-      prop.key.remove_prefix(kUtf8Prefix.size());
-    }
+    prop.value = {part->value.data(), part->value.size()};
+    prop.key = key;
+    prop.utf8 = utf8;
     prop.order = static_cast<std::uint32_t>(out.items.size() - 1);
-    prop.head = head_of(prop.key);
+    prop.head = head_of(key);
   }
   std::sort(out.items.begin(), out.items.end(), [](const Property& a, const Property& b) {
     const int c = compare_keys(a.key, a.head, b.key, b.head);
@@ -106,7 +110,7 @@ std::int64_t integer(Fields& f, std::string_view key, std::int64_t fallback) {
   const Property* prop = find(f.props, key, false);
   if (!prop) return fallback;
   if (std::optional<std::int64_t> v = pinmorph::parse_i64(trim_blanks(prop->value))) return *v;
-  f.problems.push_back(std::string(prop->name) + " " + quoted(prop->value) +
+  f.problems.push_back(std::string(prop->key) + " " + quoted(prop->value) +
                        " is not a whole number");
   return fallback;
 }
@@ -116,7 +120,7 @@ double real(Fields& f, std::string_view key, double fallback) {
   if (!prop) return fallback;
   std::optional<double> v = pinmorph::parse_float(trim_blanks(prop->value));
   if (v && std::isfinite(*v)) return *v;
-  f.problems.push_back(std::string(prop->name) + " " + quoted(prop->value) + " is not a number");
+  f.problems.push_back(std::string(prop->key) + " " + quoted(prop->value) + " is not a number");
   return fallback;
 }
 

@@ -28,7 +28,6 @@ using pinmorph::altium::kSchMmPerUnit;
 
 struct Property {
   std::string_view key;    // as written, without a "%UTF8%" prefix
-  std::string_view name;   // the key as written, for messages
   std::string_view value;  // raw bytes
   bool utf8 = false;       // written as "%UTF8%KEY": the value is UTF-8
   std::uint32_t order = 0;  // position in the record
