@@ -209,24 +209,33 @@ std::string non_finite(double value) {
 
 }  // namespace
 
-std::optional<double> parse_float(std::string_view text) {
+bool detail::read_float(std::string_view text, double& value) {
   bool negative = false;
   std::string_view body = text;
   if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
     negative = body[0] == '-';
     body.remove_prefix(1);
   }
-  if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity"))
-    return negative ? -std::numeric_limits<double>::infinity()
-                    : std::numeric_limits<double>::infinity();
-  if (equals_ignoring_case(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
-  if (!is_decimal(body)) return std::nullopt;
-  if (std::optional<double> simple = simple_decimal(body)) return negative ? -*simple : *simple;
+  if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
+    value = negative ? -std::numeric_limits<double>::infinity()
+                     : std::numeric_limits<double>::infinity();
+    return true;
+  }
+  if (equals_ignoring_case(body, "nan")) {
+    value = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
+  if (!is_decimal(body)) return false;
+  if (std::optional<double> simple = simple_decimal(body)) {
+    value = negative ? -*simple : *simple;
+    return true;
+  }
   // The grammar is checked; strtod (C locale) does the correctly rounded
   // conversion and yields infinity or zero outside the double range.
   std::string copy(body);
-  double value = std::strtod(copy.c_str(), nullptr);
-  return negative ? -value : value;
+  value = std::strtod(copy.c_str(), nullptr);
+  if (negative) value = -value;
+  return true;
 }
 
 std::optional<std::int64_t> parse_i64(std::string_view text) {

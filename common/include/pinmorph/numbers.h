@@ -15,12 +15,26 @@
 
 namespace pinmorph {
 
+namespace detail {
+// parse_float's work: true, with `value` set, when `text` reads.
+bool read_float(std::string_view text, double& value);
+}  // namespace detail
+
 // Decimal floating-point number: optional sign, digits with an optional
 // point (at least one digit: "5." and ".5" are numbers), optional exponent;
 // or inf / infinity / nan in any letter case after an optional sign. The
 // whole text must match; nothing is trimmed. Out-of-range magnitudes give
 // an infinity, or zero when too small.
-std::optional<double> parse_float(std::string_view text);
+//
+// Defined here: returned from a function of its own, the optional goes
+// through memory on every call (its flag stored as a byte and read back as
+// a word, which stalls the processor); built where it is used, it stays in
+// registers.
+inline std::optional<double> parse_float(std::string_view text) {
+  double value = 0;
+  if (!detail::read_float(text, value)) return std::nullopt;
+  return value;
+}
 
 // Signed 64-bit decimal integer: optional "+" or "-", one or more ASCII
 // digits, nothing else, within range.

@@ -20,15 +20,19 @@ std::string_view trim_ascii(std::string_view text) {
   return text;
 }
 
-std::optional<double> parse_number(std::string_view text, double limit) {
+// True, with `value` set, when `text` is a number within `limit`. (A
+// bool and the value, not an optional: an optional<double> returned from a
+// function that is not inlined goes through memory and stalls each call.)
+bool parse_number(std::string_view text, double limit, double& value) {
   // No number EAGLE writes comes near this length; a longer text is damage
   // and would only make the decimal conversion crawl.
   constexpr std::size_t kLongestNumber = 64;
   text = trim_ascii(text);
-  if (text.size() > kLongestNumber) return std::nullopt;
+  if (text.size() > kLongestNumber) return false;
   std::optional<double> v = pinmorph::parse_float(text);
-  if (!v || !std::isfinite(*v) || std::fabs(*v) > limit) return std::nullopt;
-  return v;
+  if (!v || !std::isfinite(*v) || std::fabs(*v) > limit) return false;
+  value = *v;
+  return true;
 }
 
 std::string bad_number_reason(std::string_view name, std::string_view text) {
@@ -138,15 +142,16 @@ std::optional<double> required_mm(const Element& e, std::string_view name) {
     e.left_out(std::move(reason));
     return std::nullopt;
   }
-  std::optional<double> v = parse_number(e.get(name), kMaxMillimetres);
-  if (!v) e.left_out(bad_number_reason(name, e.get(name)));
-  return v;
+  double v = 0;
+  if (parse_number(e.get(name), kMaxMillimetres, v)) return v;
+  e.left_out(bad_number_reason(name, e.get(name)));
+  return std::nullopt;
 }
 
 double optional_mm(const Element& e, std::string_view name, double fallback) {
   if (!e.has(name)) return fallback;
-  std::optional<double> v = parse_number(e.get(name), kMaxMillimetres);
-  if (v) return *v;
+  double v = 0;
+  if (parse_number(e.get(name), kMaxMillimetres, v)) return v;
   std::string reason = bad_number_reason(name, e.get(name));
   pinmorph::append(reason, "; ", pinmorph::shortest(fallback), " used");
   e.approximated(std::move(reason));
