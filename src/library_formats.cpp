@@ -86,7 +86,7 @@ pinmorph::Result<pinmorph::parts::Library> read(Kind kind, std::span<const std::
     case Kind::SchLib:
       return altium_schlib::read_schlib_library(bytes, workers);
     case Kind::IntLib:
-      return intlib::read_intlib_library(bytes);
+      return intlib::read_intlib_library(bytes, workers);
     case Kind::Eagle:
       return eagle::read_eagle_library(as_text(bytes), workers);
     case Kind::EagleSchematic:

@@ -55,7 +55,10 @@ void link_footprints(pinmorph::parts::Library& lib);
 
 // Reads the whole integrated library: the footprints of every embedded
 // PCB library and the symbols of every schematic one, their links between
-// them, and a note for each embedded library left out.
-pinmorph::Result<pinmorph::parts::Library> read_intlib_library(std::span<const std::uint8_t> bytes);
+// them, and a note for each embedded library left out. Each embedded
+// library is read on up to `workers` threads; the result is the same on
+// any number.
+pinmorph::Result<pinmorph::parts::Library> read_intlib_library(std::span<const std::uint8_t> bytes,
+                                                               unsigned workers = 1);
 
 }  // namespace intlib

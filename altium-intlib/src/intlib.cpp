@@ -126,7 +126,8 @@ void link_footprints(Library& lib) {
   }
 }
 
-pinmorph::Result<Library> read_intlib_library(std::span<const std::uint8_t> bytes) {
+pinmorph::Result<Library> read_intlib_library(std::span<const std::uint8_t> bytes,
+                                              unsigned workers) {
   pinmorph::Result<Unpacked> unpacked = unpack_intlib(bytes);
   if (!unpacked) return std::move(unpacked).error();
   Library lib;
@@ -134,8 +135,9 @@ pinmorph::Result<Library> read_intlib_library(std::span<const std::uint8_t> byte
   lib.notes = std::move(unpacked->problems);
   for (Embedded& e : unpacked->libraries) {
     const bool schematic = e.kind == EmbeddedKind::Schematic;
-    pinmorph::Result<Library> part = schematic ? altium_schlib::read_schlib_library(e.bytes)
-                                               : altium_pcblib::read_pcblib_library(e.bytes);
+    pinmorph::Result<Library> part = schematic
+                                         ? altium_schlib::read_schlib_library(e.bytes, workers)
+                                         : altium_pcblib::read_pcblib_library(e.bytes, workers);
     if (!part) {
       lib.notes.push_back({(schematic ? "schematic library " : "PCB library ") + e.stream,
                            part.error().alternate() + ": left out", false});

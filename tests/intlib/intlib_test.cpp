@@ -111,24 +111,28 @@ TEST(IntLib, ReadsEveryEmbeddedLibrary) {
        // A few bytes before the zlib header are stepped over.
        cfb_stream("1", std::string("\x01\x00\x00\x00", 4) + compressed(pcblib({"SOT23"}, 3)))},
       {cfb_stream("0", compressed(schlib("SOT23"))), cfb_stream("1", compressed("no library"))});
-  pinmorph::Result<Library> lib = intlib::read_intlib_library(file);
-  ASSERT_TRUE(lib.ok()) << lib.error().alternate();
-  EXPECT_EQ(lib->format, "Altium IntLib");
-  ASSERT_EQ(lib->footprints.size(), 3u);
-  EXPECT_EQ(lib->footprints[0].source_name, "C0603");
-  EXPECT_EQ(lib->footprints[2].source_name, "SOT23");
-  EXPECT_EQ(lib->footprints[2].pads.size(), 3u);
-  EXPECT_EQ(lib->source_items.at("pad"), 7u);
-  EXPECT_EQ(lib->source_items.at("footprint"), 3u);
-  // The symbol's footprint is the one of the same file.
-  ASSERT_EQ(lib->symbols.size(), 1u);
-  EXPECT_EQ(lib->symbols[0].source_name, "PART");
-  EXPECT_EQ(lib->symbols[0].pins.size(), 1u);
-  EXPECT_EQ(lib->symbols[0].footprint.name, "SOT23");
-  EXPECT_TRUE(lib->symbols[0].footprint.internal);
-  ASSERT_EQ(lib->notes.size(), 1u) << notes_of(*lib);
-  EXPECT_EQ(lib->notes[0].item, "schematic library /SchLib/1");
-  EXPECT_EQ(lib->notes[0].reason, "not an OLE2 compound document (bad magic): left out");
+  // The same whether the embedded libraries are read on one thread or several.
+  for (unsigned workers : {1u, 4u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    pinmorph::Result<Library> lib = intlib::read_intlib_library(file, workers);
+    ASSERT_TRUE(lib.ok()) << lib.error().alternate();
+    EXPECT_EQ(lib->format, "Altium IntLib");
+    ASSERT_EQ(lib->footprints.size(), 3u);
+    EXPECT_EQ(lib->footprints[0].source_name, "C0603");
+    EXPECT_EQ(lib->footprints[2].source_name, "SOT23");
+    EXPECT_EQ(lib->footprints[2].pads.size(), 3u);
+    EXPECT_EQ(lib->source_items.at("pad"), 7u);
+    EXPECT_EQ(lib->source_items.at("footprint"), 3u);
+    // The symbol's footprint is the one of the same file.
+    ASSERT_EQ(lib->symbols.size(), 1u);
+    EXPECT_EQ(lib->symbols[0].source_name, "PART");
+    EXPECT_EQ(lib->symbols[0].pins.size(), 1u);
+    EXPECT_EQ(lib->symbols[0].footprint.name, "SOT23");
+    EXPECT_TRUE(lib->symbols[0].footprint.internal);
+    ASSERT_EQ(lib->notes.size(), 1u) << notes_of(*lib);
+    EXPECT_EQ(lib->notes[0].item, "schematic library /SchLib/1");
+    EXPECT_EQ(lib->notes[0].reason, "not an OLE2 compound document (bad magic): left out");
+  }
 }
 
 TEST(IntLib, DamagedStreamsAreLeftOutAndTheRestConverts) {

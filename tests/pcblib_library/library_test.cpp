@@ -55,30 +55,30 @@ TEST(Library, ReadsEveryFootprintAndReportsTheBrokenOnes) {
   });
   // The same whether the footprints are read on one thread or several.
   for (unsigned workers : {1u, 4u}) {
-  SCOPED_TRACE(std::to_string(workers) + " workers");
-  const Library lib = read_ok(bytes, workers);
-  EXPECT_EQ(lib.format, "Altium PcbLib");
-  ASSERT_EQ(lib.footprints.size(), 2u);
-  // Listing order: shorter names first, as the compound file sorts them.
-  EXPECT_EQ(lib.footprints[0].source_name, "SECOND");
-  EXPECT_EQ(lib.footprints[1].source_name, long_name);
-  EXPECT_EQ(lib.footprints[1].description, "d");
-  EXPECT_EQ(lib.footprints[0].pads.size(), 2u);
-  EXPECT_EQ(lib.footprints[0].log.notes.front().item, "3d body \"m.step\"");
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    const Library lib = read_ok(bytes, workers);
+    EXPECT_EQ(lib.format, "Altium PcbLib");
+    ASSERT_EQ(lib.footprints.size(), 2u);
+    // Listing order: shorter names first, as the compound file sorts them.
+    EXPECT_EQ(lib.footprints[0].source_name, "SECOND");
+    EXPECT_EQ(lib.footprints[1].source_name, long_name);
+    EXPECT_EQ(lib.footprints[1].description, "d");
+    EXPECT_EQ(lib.footprints[0].pads.size(), 2u);
+    EXPECT_EQ(lib.footprints[0].log.notes.front().item, "3d body \"m.step\"");
 
-  ASSERT_EQ(lib.failures.size(), 2u);
-  EXPECT_EQ(lib.failures[0].kind, "footprint");
-  EXPECT_EQ(lib.failures[0].source_name, "Broken one");
-  EXPECT_EQ(lib.failures[0].reason, "Data stream: name block of 255 bytes overruns the stream");
-  EXPECT_EQ(lib.failures[1].source_name, "x");
-  EXPECT_EQ(lib.failures[1].reason, "no such entry: /NODATA/Data");
+    ASSERT_EQ(lib.failures.size(), 2u);
+    EXPECT_EQ(lib.failures[0].kind, "footprint");
+    EXPECT_EQ(lib.failures[0].source_name, "Broken one");
+    EXPECT_EQ(lib.failures[0].reason, "Data stream: name block of 255 bytes overruns the stream");
+    EXPECT_EQ(lib.failures[1].source_name, "x");
+    EXPECT_EQ(lib.failures[1].reason, "no such entry: /NODATA/Data");
 
-  EXPECT_EQ(lib.source_items.at("footprint"), 4u);
-  EXPECT_EQ(lib.source_items.at("pad"), 3u);
-  EXPECT_EQ(lib.source_items.at("track"), 3u);
-  ASSERT_EQ(lib.notes.size(), 1u);
-  EXPECT_EQ(lib.notes[0].item, "layer Mid-Layer 11");
-  EXPECT_EQ(lib.notes[0].reason, "no counterpart: its items are left out (in 2 footprints)");
+    EXPECT_EQ(lib.source_items.at("footprint"), 4u);
+    EXPECT_EQ(lib.source_items.at("pad"), 3u);
+    EXPECT_EQ(lib.source_items.at("track"), 3u);
+    ASSERT_EQ(lib.notes.size(), 1u);
+    EXPECT_EQ(lib.notes[0].item, "layer Mid-Layer 11");
+    EXPECT_EQ(lib.notes[0].reason, "no counterpart: its items are left out (in 2 footprints)");
   }
 }
 
@@ -139,34 +139,34 @@ TEST(Library, ModelFilesAreInflatedOnceAndBodiesNameThem) {
       footprint("TWO", {body(69, "MODELID={A}|MODEL.MODELTYPE=1")}),
   });
   for (unsigned workers : {1u, 4u}) {
-  SCOPED_TRACE(std::to_string(workers) + " workers");
-  const Library lib = read_ok(bytes, workers);
-  ASSERT_EQ(lib.model_files.size(), 1u);
-  EXPECT_EQ(lib.model_files[0].name, "a.step");
-  EXPECT_EQ(lib.model_files[0].bytes, step);
-  EXPECT_EQ(lib.source_items.at("3d model"), 4u);
-  ASSERT_EQ(lib.footprints.size(), 2u);
-  const auto file_of = [](const pinmorph::parts::Body& b) {
-    return std::get<pinmorph::parts::ModelBody>(b.shape).file;
-  };
-  for (const auto& fp : lib.footprints) {
-    SCOPED_TRACE(fp.source_name);
-    ASSERT_FALSE(fp.bodies.empty());
-    EXPECT_EQ(file_of(fp.bodies[0]), std::optional<std::size_t>(0));
-  }
-  const auto& one = lib.footprints[0].source_name == "ONE" ? lib.footprints[0] : lib.footprints[1];
-  ASSERT_EQ(one.bodies.size(), 3u);
-  EXPECT_FALSE(file_of(one.bodies[1]));  // not embedded
-  EXPECT_FALSE(file_of(one.bodies[2]));  // refused
-  auto library_note = [&](std::string_view item, std::string_view reason) {
-    for (const auto& n : lib.notes)
-      if (n.item.find(item) != std::string::npos && n.reason.find(reason) != std::string::npos)
-        return true;
-    return false;
-  };
-  EXPECT_TRUE(library_note("3d model \"bomb.step\"", "inflates beyond"));
-  EXPECT_TRUE(library_note("3d model \"bad.step\"", "no zlib header"));
-  EXPECT_FALSE(library_note("c.step", ""));
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    const Library lib = read_ok(bytes, workers);
+    ASSERT_EQ(lib.model_files.size(), 1u);
+    EXPECT_EQ(lib.model_files[0].name, "a.step");
+    EXPECT_EQ(lib.model_files[0].bytes, step);
+    EXPECT_EQ(lib.source_items.at("3d model"), 4u);
+    ASSERT_EQ(lib.footprints.size(), 2u);
+    const auto file_of = [](const pinmorph::parts::Body& b) {
+      return std::get<pinmorph::parts::ModelBody>(b.shape).file;
+    };
+    for (const auto& fp : lib.footprints) {
+      SCOPED_TRACE(fp.source_name);
+      ASSERT_FALSE(fp.bodies.empty());
+      EXPECT_EQ(file_of(fp.bodies[0]), std::optional<std::size_t>(0));
+    }
+    const auto& one = lib.footprints[0].source_name == "ONE" ? lib.footprints[0] : lib.footprints[1];
+    ASSERT_EQ(one.bodies.size(), 3u);
+    EXPECT_FALSE(file_of(one.bodies[1]));  // not embedded
+    EXPECT_FALSE(file_of(one.bodies[2]));  // refused
+    auto library_note = [&](std::string_view item, std::string_view reason) {
+      for (const auto& n : lib.notes)
+        if (n.item.find(item) != std::string::npos && n.reason.find(reason) != std::string::npos)
+          return true;
+      return false;
+    };
+    EXPECT_TRUE(library_note("3d model \"bomb.step\"", "inflates beyond"));
+    EXPECT_TRUE(library_note("3d model \"bad.step\"", "no zlib header"));
+    EXPECT_FALSE(library_note("c.step", ""));
   }
 }
 
