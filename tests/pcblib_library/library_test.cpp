@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "altium_pcblib_library.h"
 #include "records.h"
@@ -118,32 +121,46 @@ std::string deflated(const std::string& text) {
   return out;
 }
 
+const std::string kStep = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n";
+
+// A library whose Models storage lists one model per entry of `models` (its
+// properties in the Data stream, then its stream "0", "1", ...), and the
+// footprints given.
+Bytes library_with_models(const std::vector<std::pair<std::string, std::string>>& models,
+                          std::vector<CfbNode> footprints) {
+  std::string list;
+  std::vector<CfbNode> streams;
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    list += param_stream(models[i].first);
+    streams.push_back(cfb_stream(std::to_string(i), models[i].second));
+  }
+  streams.insert(streams.begin(), cfb_stream("Data", list));
+  std::vector<CfbNode> children = {
+      cfb_stream("FileHeader", "PCB 6.0 Binary Library File"),
+      cfb_storage("Library", {cfb_storage("Models", std::move(streams))})};
+  for (CfbNode& fp : footprints) children.push_back(std::move(fp));
+  return library(std::move(children));
+}
+
 TEST(Library, ModelFilesAreInflatedOnceAndBodiesNameThem) {
-  const std::string step = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n";
   // Four megabytes of zeros deflate to a few kilobytes: beyond what a
   // library of this size may inflate to.
   const std::string bomb(std::size_t{4} << 20, '\0');
-  const Bytes bytes = library({
-      cfb_stream("FileHeader", "PCB 6.0 Binary Library File"),
-      cfb_storage("Library",
-                  {cfb_storage("Models",
-                               {cfb_stream("Data", param_stream("EMBED=TRUE|ID={A}|NAME=a.step") +
-                                                       param_stream("EMBED=TRUE|ID={B}|NAME=bomb.step") +
-                                                       param_stream("EMBED=FALSE|ID={C}|NAME=c.step") +
-                                                       param_stream("EMBED=TRUE|ID={D}|NAME=bad.step")),
-                                cfb_stream("0", deflated(step)), cfb_stream("1", deflated(bomb)),
-                                cfb_stream("2", deflated(step)), cfb_stream("3", "not zlib")})}),
-      footprint("ONE", {body(69, "MODELID={A}|MODEL.MODELTYPE=1"),
-                        body(69, "MODELID={C}|MODEL.MODELTYPE=1"),
-                        body(69, "MODELID={B}|MODEL.MODELTYPE=1")}),
-      footprint("TWO", {body(69, "MODELID={A}|MODEL.MODELTYPE=1")}),
-  });
+  const Bytes bytes = library_with_models(
+      {{"EMBED=TRUE|ID={A}|NAME=a.step", deflated(kStep)},
+       {"EMBED=TRUE|ID={B}|NAME=bomb.step", deflated(bomb)},
+       {"EMBED=FALSE|ID={C}|NAME=c.step", deflated(kStep)},
+       {"EMBED=TRUE|ID={D}|NAME=bad.step", "not zlib"}},
+      {footprint("ONE", {body(69, "MODELID={A}|MODEL.MODELTYPE=1"),
+                         body(69, "MODELID={C}|MODEL.MODELTYPE=1"),
+                         body(69, "MODELID={B}|MODEL.MODELTYPE=1")}),
+       footprint("TWO", {body(69, "MODELID={A}|MODEL.MODELTYPE=1")})});
   for (unsigned workers : {1u, 4u}) {
     SCOPED_TRACE(std::to_string(workers) + " workers");
     const Library lib = read_ok(bytes, workers);
     ASSERT_EQ(lib.model_files.size(), 1u);
     EXPECT_EQ(lib.model_files[0].name, "a.step");
-    EXPECT_EQ(lib.model_files[0].bytes, step);
+    EXPECT_EQ(lib.model_files[0].bytes, kStep);
     EXPECT_EQ(lib.source_items.at("3d model"), 4u);
     ASSERT_EQ(lib.footprints.size(), 2u);
     const auto file_of = [](const pinmorph::parts::Body& b) {
@@ -174,20 +191,13 @@ TEST(Library, ModelFilesAreInflatedOnceAndBodiesNameThem) {
 // inflate in: the first large file is kept, the second does not fit in
 // what the first left, and a small one after them is kept.
 TEST(Library, ModelsAreKeptInListOrderWithinTheBudget) {
-  const std::string step = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n";
   const std::string large(800 * 1024, 'x');
-  const Bytes bytes = library({
-      cfb_stream("FileHeader", "PCB 6.0 Binary Library File"),
-      cfb_storage("Library",
-                  {cfb_storage("Models",
-                               {cfb_stream("Data", param_stream("EMBED=TRUE|ID={A}|NAME=a.step") +
-                                                       param_stream("EMBED=TRUE|ID={B}|NAME=b.step") +
-                                                       param_stream("EMBED=TRUE|ID={C}|NAME=c.step")),
-                                cfb_stream("0", deflated(large)), cfb_stream("1", deflated(large)),
-                                cfb_stream("2", deflated(step))})}),
-      footprint("ONE", {body(69, "MODELID={B}|MODEL.MODELTYPE=1"),
-                        body(69, "MODELID={C}|MODEL.MODELTYPE=1")}),
-  });
+  const Bytes bytes = library_with_models(
+      {{"EMBED=TRUE|ID={A}|NAME=a.step", deflated(large)},
+       {"EMBED=TRUE|ID={B}|NAME=b.step", deflated(large)},
+       {"EMBED=TRUE|ID={C}|NAME=c.step", deflated(kStep)}},
+      {footprint("ONE", {body(69, "MODELID={B}|MODEL.MODELTYPE=1"),
+                         body(69, "MODELID={C}|MODEL.MODELTYPE=1")})});
   // 32 times the file's size plus 1 MiB, less the first file.
   const std::size_t left = 32 * bytes.size() + (std::size_t{1} << 20) - large.size();
   ASSERT_LT(left, large.size());
@@ -198,7 +208,7 @@ TEST(Library, ModelsAreKeptInListOrderWithinTheBudget) {
     EXPECT_EQ(lib.model_files[0].name, "a.step");
     EXPECT_EQ(lib.model_files[0].bytes, large);
     EXPECT_EQ(lib.model_files[1].name, "c.step");
-    EXPECT_EQ(lib.model_files[1].bytes, step);
+    EXPECT_EQ(lib.model_files[1].bytes, kStep);
     ASSERT_EQ(lib.notes.size(), 1u);
     EXPECT_EQ(lib.notes[0].item, "3d model \"b.step\"");
     EXPECT_EQ(lib.notes[0].reason,
